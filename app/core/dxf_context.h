@@ -1,0 +1,8 @@
+// The DXF writing context.
+#pragma once
+
+namespace qv {
+
+struct DxfContext {};
+
+}  // namespace qv

@@ -1,0 +1,8 @@
+// The project's record lists.
+#pragma once
+
+namespace qv {
+
+struct Lists {};
+
+}  // namespace qv

@@ -1,0 +1,8 @@
+// The triangulated network work area.
+#pragma once
+
+namespace qv {
+
+struct Tin {};
+
+}  // namespace qv

@@ -1,0 +1,110 @@
+#include "platform/components.h"
+
+#include <cstdio>
+
+namespace qv {
+
+namespace {
+const std::string kEmpty;
+}
+
+bool TStringList::LoadFromFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  Lines.clear();
+  std::string all;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  size_t start = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == '\r' || all[i] == '\n') {
+      Lines.emplace_back(all, start, i - start);
+      if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < all.size()) Lines.emplace_back(all, start, std::string::npos);
+  return ok;
+}
+
+bool TStringList::SaveToFile(const std::string& path) const {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = true;
+  for (const auto& l : Lines) {
+    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size();
+    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+  }
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+void TStringGrid::SetColCount(int n) {
+  if (n < 0) n = 0;
+  if (cols_ != n) {
+    cols_ = n;
+    Changed();
+  }
+}
+
+void TStringGrid::SetRowCount(int n) {
+  if (n < 0) n = 0;
+  if (rows_ != n) {
+    rows_ = n;
+    Changed();
+  }
+}
+
+const std::string& TStringGrid::Cell(int col, int row) const {
+  if (row < 0 || col < 0 || row >= static_cast<int>(cells_.size())) return kEmpty;
+  const auto& r = cells_[row];
+  if (col >= static_cast<int>(r.size())) return kEmpty;
+  return r[col];
+}
+
+void TStringGrid::SetCell(int col, int row, std::string_view text) {
+  if (row < 0 || col < 0) return;
+  if (row >= static_cast<int>(cells_.size())) {
+    if (text.empty()) return;  // nothing stored there; nothing to clear
+    cells_.resize(row + 1);
+  }
+  auto& r = cells_[row];
+  if (col >= static_cast<int>(r.size())) {
+    if (text.empty()) return;
+    r.resize(col + 1);
+  }
+  if (r[col] == text) return;
+  r[col].assign(text.data(), text.size());
+  if (updating_) {
+    dirty_ = true;
+  } else if (CellObserver) {
+    CellObserver(col, row);
+  }
+}
+
+void TStringGrid::ClearRow(int row) {
+  if (row < 0 || row >= static_cast<int>(cells_.size())) return;
+  for (int c = 0; c < static_cast<int>(cells_[row].size()); ++c) SetCell(c, row, "");
+}
+
+void TStringGrid::SelectCell(int col, int row) {
+  bool can = true;
+  if (OnSelectCell) OnSelectCell(col, row, can);
+  if (can) {
+    Col = col;
+    Row = row;
+    Changed();
+  }
+}
+
+void TStringGrid::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0 && dirty_) {
+    dirty_ = false;
+    if (CellObserver) CellObserver(-1, -1);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,1 @@
+// The Qt front end's widgets.
