@@ -22,6 +22,7 @@ struct AppState {
   MapModel map;
   Lists lists;
   TROAD road;
+  CrossSections sections;
   ViewState view;
   DxfContext dxf;
   std::unique_ptr<Tin> tin = std::make_unique<Tin>();
