@@ -1,0 +1,56 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace qv::test {
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::string p = File(name);
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream f(File(name), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void CopyDataFiles(const std::string& dir) {
+  for (const auto& e : fs::directory_iterator(QV_DATA_DIR))
+    if (e.is_regular_file())
+      fs::copy_file(e.path(), fs::path(dir) / e.path().filename(),
+                    fs::copy_options::overwrite_existing);
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& dir)
+    : old_(fs::current_path().string()) {
+  fs::current_path(dir);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+}
+
+}  // namespace qv::test

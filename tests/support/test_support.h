@@ -1,0 +1,38 @@
+// Helpers shared by the program's tests.
+#pragma once
+
+#include <string>
+
+namespace qv::test {
+
+// A fresh temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes bytes to a file in the directory and returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Copies the start-directory files the program ships (app/data) into dir.
+void CopyDataFiles(const std::string& dir);
+
+// Makes dir the current directory for the life of the object.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& dir);
+  ~ScopedCurrentDirectory();
+
+ private:
+  std::string old_;
+};
+
+}  // namespace qv::test
