@@ -1,7 +1,11 @@
 // The DXF writing context shared by every entity writer: the line format
 // (each line written with a leading "\r\n", group codes right-aligned in
-// three characters), the entity handle counter, the shared linetype name,
-// polyline width and output scale.
+// three characters), the entity handle counter, the layer lookup, the shared
+// linetype name, polyline width and output scale; and the CIRCLE and INSERT
+// writers that the symbol writers call.
+//
+// One OutputSink per export buffers the file and remembers a failed write;
+// the exporting command reports it when it closes the sink.
 #pragma once
 
 #include <charconv>
@@ -14,32 +18,51 @@
 
 namespace qv {
 
+struct MapModel;
+
 struct DxfContext {
   // The next entity handle; lives as long as the program, so a second
   // export continues where the first stopped.
   int32_t DxfHandleCounter = 6000;
+  // Group 6 of the entities that carry a linetype; set by the writer that
+  // needs a particular one.
   std::string DxfLinetypeName;
+  // Constant width of the next LWPOLYLINE (group 43).
   double DxfPolylineWidth = 0.0;
+  // Map scale denominator by which the symbol writers size their entities.
   double DxfOutputScale = 0.0;
+  // Decimals of the elevation labels.
   int32_t ElevationDecimals = 1;
 };
 
-// Appends DXF lines to an output sink.
+// Appends DXF lines to an output sink.  Numbers are formatted in place with
+// std::to_chars: integers as "%d", reals as "%f" (never "nan" or "inf"),
+// handles as "%X".
 class DxfWriter {
  public:
+  // Without a map every layer index is written as layer "0".
   DxfWriter(OutputSink& out, DxfContext& ctx) : out_(out), ctx_(ctx) {}
+  DxfWriter(OutputSink& out, DxfContext& ctx, const MapModel& map)
+      : out_(out), ctx_(ctx), map_(&map) {}
   OutputSink& sink() { return out_; }
   DxfContext& ctx() { return ctx_; }
+  const MapModel* map() const { return map_; }
 
   // "\r\n" + the code right-aligned in three characters.
   void Code(int code) {
     std::string& b = out_.Buffer();
-    char buf[8];
+    if (code >= 0 && code < 1000) {
+      char s[5] = {'\r', '\n', ' ', ' ', ' '};
+      s[4] = static_cast<char>('0' + code % 10);
+      if (code >= 10) s[3] = static_cast<char>('0' + code / 10 % 10);
+      if (code >= 100) s[2] = static_cast<char>('0' + code / 100);
+      b.append(s, 5);
+      return;
+    }
+    char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, code);
-    size_t n = static_cast<size_t>(r.ptr - buf);
     b += "\r\n";
-    if (n < 3) b.append(3 - n, ' ');
-    b.append(buf, n);
+    b.append(buf, r.ptr);
   }
   // A code line and a text value line (names and fixed texts unchanged).
   void Str(int code, std::string_view value) {
@@ -80,12 +103,49 @@ class DxfWriter {
     b.append(buf, r.ptr);
     out_.Commit();
   }
+  // Group 0 with the entity type and group 5 with its handle; with an owner,
+  // group 330 with the fixed owner handle "1F".
+  void BeginEntity(std::string_view type, bool owner) {
+    Str(0, type);
+    Handle();
+    if (owner) Str(330, "1F");
+  }
+  // Group 8: the layer's name, or "0" for an empty name or an index outside
+  // the layer table.
+  void Layer(int32_t layer);
+  // Group 8 with a name given by the writer ("0" when it is empty).
+  void LayerName(std::string_view name) { Str(8, name.empty() ? std::string_view("0") : name); }
+  // Group 6 with the current DxfLinetypeName ("BYLAYER" while none is set,
+  // so a linetype value is never empty).
+  void Linetype() {
+    Str(6, ctx_.DxfLinetypeName.empty() ? std::string_view("BYLAYER")
+                                        : std::string_view(ctx_.DxfLinetypeName));
+  }
+  // Group 43 with the current DxfPolylineWidth: "%f" above 0.0001, else " 0.0".
+  void PolylineWidth() { Width(ctx_.DxfPolylineWidth); }
+  void Width(double w) {
+    if (w > 0.0001)
+      Real(43, w);
+    else
+      Str(43, " 0.0");
+  }
   // Raw bytes (template pieces, a bare line break).
   void Raw(std::string_view bytes) { out_.Write(bytes); }
 
  private:
   OutputSink& out_;
   DxfContext& ctx_;
+  const MapModel* map_ = nullptr;
 };
+
+// One CIRCLE inscribed in the box (x1, y1)-(x2, y2): centre at the box's
+// centre, radius half its width, elevation z; carries the current
+// DxfLinetypeName.  Returns 0.
+int32_t WriteDxfCircle(DxfWriter& w, int32_t layer, int32_t colour, double x1, double y1,
+                       double x2, double y2, double z);
+// One INSERT of the named block at (x, y, z), the same scale on all three
+// axes, rotation in degrees.  Returns 0.
+int32_t WriteDxfInsert(DxfWriter& w, int32_t layer, int32_t colour, std::string_view block,
+                       double x, double y, double z, double scale, double rotation);
 
 }  // namespace qv

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/dxf_context.h"
+#include "core/map_model.h"
+
+namespace qv {
+namespace {
+
+// Joins DXF lines the way the writers put them in the file: each line with
+// a leading "\r\n".
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += "\r\n" + l;
+  return s;
+}
+
+struct DxfFixture : ::testing::Test {
+  OutputSink sink;  // never opened: the bytes stay in its buffer
+  DxfContext ctx;
+  MapModel map;
+  DxfWriter w{sink, ctx, map};
+  std::string Take() {
+    std::string s = sink.Buffer();
+    sink.Buffer().clear();
+    return s;
+  }
+};
+
+TEST_F(DxfFixture, CircleAsFirstEntityOfTheRun) {
+  ctx.DxfLinetypeName = "BYLAYER";
+  EXPECT_EQ(WriteDxfCircle(w, 0, 3, 9, 19, 11, 21, 0), 0);
+  EXPECT_EQ(Take(), Lines({"  0", "CIRCLE", "  5", "1770", "330", "1F", "100", "AcDbEntity",
+                           "  8", "0", " 62", "3", "  6", "BYLAYER", "100", "AcDbCircle", " 10",
+                           "10.000000", " 20", "20.000000", " 30", "0.000000", " 40",
+                           "1.000000"}));
+  EXPECT_EQ(ctx.DxfHandleCounter, 6001);
+}
+
+TEST_F(DxfFixture, CircleRadiusFromTheBoxWidth) {
+  struct Case {
+    double x1, y1, x2, y2;
+    const char *cx, *cy, *r;
+  } cases[] = {{0, 0, 2, 10, "1.000000", "5.000000", "1.000000"},
+               {4, 0, 1, 0, "2.500000", "0.000000", "1.500000"}};
+  for (const auto& c : cases) {
+    WriteDxfCircle(w, 0, 1, c.x1, c.y1, c.x2, c.y2, 0);
+    std::string s = Take();
+    EXPECT_NE(s.find(Lines({" 10", c.cx, " 20", c.cy, " 30", "0.000000", " 40", c.r})),
+              std::string::npos)
+        << s;
+  }
+}
+
+TEST_F(DxfFixture, Insert) {
+  map.LayerNames[2] = "ROADS";
+  EXPECT_EQ(WriteDxfInsert(w, 2, 7, "125", 100.5, 200.25, 0, 1, 0), 0);
+  EXPECT_EQ(Take(), Lines({"  0", "INSERT", "  5", "1770", "100", "AcDbEntity", "  8", "ROADS",
+                           " 62", "7", "100", "AcDbBlockReference", "  2", "125", " 10",
+                           "100.500000", " 20", "200.250000", " 30", "0.000000", " 41",
+                           "1.000000", " 42", "1.000000", " 43", "1.000000", " 50",
+                           "0.000000"}));
+}
+
+TEST_F(DxfFixture, LayerLookup) {
+  map.LayerNames[1] = "等高线";
+  map.LayerNames[49] = std::string(300, 'L');  // longer than any fixed line buffer
+  struct Case {
+    int layer;
+    std::string name;
+  } cases[] = {{0, "0"},  {1, "等高线"}, {49, std::string(300, 'L')},
+               {50, "0"}, {-1, "0"},     {1 << 30, "0"}};
+  for (const auto& c : cases) {
+    WriteDxfCircle(w, c.layer, 0, 0, 0, 1, 1, 0);
+    std::string s = Take();
+    EXPECT_NE(s.find(Lines({"  8", c.name, " 62"})), std::string::npos) << c.layer;
+  }
+  // Without a map every layer is "0".
+  DxfWriter bare(sink, ctx);
+  WriteDxfInsert(bare, 1, 0, "7", 0, 0, 0, 1, 0);
+  EXPECT_NE(Take().find(Lines({"  8", "0", " 62"})), std::string::npos);
+}
+
+TEST_F(DxfFixture, HandlesGoOnAcrossEntitiesAndExports) {
+  for (int i = 0; i < 4000; ++i) WriteDxfInsert(w, 0, 0, "1", 0, 0, 0, 1, 0);
+  Take();
+  WriteDxfInsert(w, 0, 0, "1", 0, 0, 0, 1, 0);
+  EXPECT_NE(Take().find(Lines({"  5", "2710"})), std::string::npos);
+  // A second export with a new sink continues the sequence.
+  OutputSink second;
+  DxfWriter w2(second, ctx, map);
+  WriteDxfCircle(w2, 0, 0, 0, 0, 1, 1, 0);
+  EXPECT_NE(second.Buffer().find(Lines({"  5", "2711"})), std::string::npos);
+}
+
+TEST_F(DxfFixture, NeverNanOrInfAndNeverAnEmptyLinetype) {
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  double inf = std::numeric_limits<double>::infinity();
+  WriteDxfCircle(w, 0, 0, nan, inf, -inf, 0, nan);
+  WriteDxfInsert(w, 0, 0, "1", inf, nan, -inf, nan, inf);
+  std::string s = Take();
+  for (const char* bad : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(s.find(bad), std::string::npos);
+  EXPECT_NE(s.find(Lines({"  6", "BYLAYER"})), std::string::npos);
+}
+
+TEST_F(DxfFixture, WidthRule) {
+  struct Case {
+    double w;
+    const char* text;
+  } cases[] = {{0, " 0.0"}, {0.0001, " 0.0"}, {0.00011, "0.000110"}, {2.5, "2.500000"}};
+  for (const auto& c : cases) {
+    ctx.DxfPolylineWidth = c.w;
+    w.PolylineWidth();
+    EXPECT_EQ(Take(), Lines({" 43", c.text})) << c.w;
+  }
+}
+
+TEST(DxfSink, WriteErrorIsRememberedAndReported) {
+  OutputSink sink;
+  ASSERT_TRUE(sink.Open("/dev/full"));
+  DxfContext ctx;
+  DxfWriter w(sink, ctx);
+  for (int i = 0; i < 100000; ++i) WriteDxfCircle(w, 0, 0, 0, 0, 1, 1, 0);
+  EXPECT_FALSE(sink.Close());
+}
+
+}  // namespace
+}  // namespace qv
