@@ -174,6 +174,12 @@ class TForm1 : public Form {
   void Image1MouseDown(MouseButton button, int x, int y);
   void Image1MouseMove(int x, int y);
   void Image1MouseUp(MouseButton button, int x, int y);
+  // Clears the map image and draws the grid points, the features and the
+  // road as the display check boxes allow; the image then repaints.
+  void RedrawMapView();
+  // Fits the view to the map extents (as after opening a project); keeps the
+  // view when the extents are empty.  Does not redraw.
+  void FitViewToExtents();
 
   // ---- Station recomputation ----
   void StringGrid9SelectCell(int col, int row, bool& canSelect);
