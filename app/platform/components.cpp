@@ -1,5 +1,6 @@
 #include "platform/components.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv {
@@ -105,6 +106,16 @@ void TStringGrid::EndUpdate() {
     dirty_ = false;
     if (CellObserver) CellObserver(-1, -1);
   }
+}
+
+void TLineSeries::AddXY(double x, double y) {
+  if (!XAscending || Points.empty() || !(x < Points.back().first)) {
+    Points.emplace_back(x, y);
+    return;
+  }
+  auto at = std::upper_bound(Points.begin(), Points.end(), x,
+                             [](double v, const std::pair<double, double>& p) { return v < p.first; });
+  Points.emplace(at, x, y);
 }
 
 }  // namespace qv

@@ -230,6 +230,12 @@ class TListBox : public TComponent {
     index_ = -1;
     Changed();
   }
+  // Replaces every item and the selection at once: the front end is told once.
+  void SetItems(std::vector<std::string> items, int index) {
+    items_ = std::move(items);
+    index_ = index;
+    Changed();
+  }
   int ItemIndex() const { return index_; }
   void SetItemIndex(int i) {
     if (index_ != i) {
@@ -265,6 +271,11 @@ class TMemo : public TComponent {
     if (i < 0) return;
     if (i >= lines_.Count()) lines_.Lines.resize(i + 1);
     lines_.Lines[i] = std::string(s);
+    Changed();
+  }
+  // Replaces every line at once: the front end is told once.
+  void SetLines(std::vector<std::string> lines) {
+    lines_.Lines = std::move(lines);
     Changed();
   }
   bool SaveToFile(const std::string& path) const { return lines_.SaveToFile(path); }
@@ -346,12 +357,16 @@ class TImage : public TComponent {
   void Invalidate() { Changed(); }
 };
 
+// A line series.  Like the chart library's series, it keeps its x values in
+// ascending order (XAscending): a point is inserted after every point whose x
+// is not greater, so the line joins the points by increasing x.
 class TLineSeries {
  public:
   std::string Title;
+  bool XAscending = true;
   std::vector<std::pair<double, double>> Points;
   void Clear() { Points.clear(); }
-  void AddXY(double x, double y) { Points.emplace_back(x, y); }
+  void AddXY(double x, double y);
 };
 
 class TChart : public TComponent {
