@@ -6,6 +6,39 @@
 
 namespace qv {
 
+void AppendDxfReal(std::string& out, double value) {
+  // Most coordinates are well below 1e8: scale by 1e6, round to an integer
+  // and place the point.  fma gives the exact remainder of the scaling, so
+  // the rounding is decided on the exact value; a value within a hair of a
+  // tie, or a large one, takes the general path.
+  const double a = std::fabs(value);
+  if (a < 1e8) {
+    const double p = a * 1e6;
+    const double err = std::fma(a, 1e6, -p);  // a * 1e6 == p + err exactly
+    const double r = std::nearbyint(p);
+    const double d = (p - r) + err;
+    if (std::fabs(d) < 0.4999) {
+      uint64_t n = static_cast<uint64_t>(r);
+      char buf[32];
+      char* e = buf + sizeof buf;
+      char* s = e;
+      for (int i = 0; i < 6; ++i) {
+        *--s = static_cast<char>('0' + n % 10);
+        n /= 10;
+      }
+      *--s = '.';
+      do {
+        *--s = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n);
+      if (std::signbit(value)) *--s = '-';
+      out.append(s, e);
+      return;
+    }
+  }
+  AppendFixed(out, value, 6);
+}
+
 void DxfWriter::Layer(int32_t layer) {
   if (map_)
     Str(8, map_->DxfLayerName(layer));

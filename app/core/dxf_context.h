@@ -20,6 +20,10 @@ namespace qv {
 
 struct MapModel;
 
+// Appends a real number as "%f" does (six decimals, rounded from the exact
+// binary value), or "0.000000" for a value that is not finite.
+void AppendDxfReal(std::string& out, double value);
+
 struct DxfContext {
   // The next entity handle; lives as long as the program, so a second
   // export continues where the first stopped.
@@ -87,7 +91,7 @@ class DxfWriter {
     Code(code);
     std::string& b = out_.Buffer();
     b += "\r\n";
-    AppendFixed(b, value, 6);
+    AppendDxfReal(b, value);
     out_.Commit();
   }
   // Group 5 with the next handle ("%X"), then the counter moves on.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -125,6 +127,46 @@ TEST(DxfSink, WriteErrorIsRememberedAndReported) {
   DxfWriter w(sink, ctx);
   for (int i = 0; i < 100000; ++i) WriteDxfCircle(w, 0, 0, 0, 0, 1, 1, 0);
   EXPECT_FALSE(sink.Close());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(DxfReal, SameDigitsAsPrintf) {
+  std::vector<double> values = {0.0,       -0.0,       1.0,        -1.0,      0.0078125,
+                                -0.0078125, 2.5e-7,    -4e-7,      1e-300,    0.5e-6,
+                                1.5e-6,     99999999.9999995, 1e8,  -1e8 - 0.25, 1e15 + 0.5,
+                                1e22,       -3.7e300,  3500000.0005, 512345.1234565, 0.1};
+  // Ties at six decimals that binary can hold exactly: k / 128.
+  for (int k = -300; k <= 300; ++k) values.push_back(k / 128.0 + 1000);
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    double scale = std::ldexp(1.0, int(next() % 70) - 30);
+    double v = (double(next() >> 11) / double(1ull << 53) - 0.5) * scale;
+    values.push_back(v);
+    // Values with few decimals, as surveyed coordinates carry.
+    values.push_back(double(int64_t(next() % 20000000000ull)) / 1000.0 - 1e7);
+  }
+  int mismatches = 0;
+  for (double v : values) {
+    std::string got;
+    AppendDxfReal(got, v);
+    char want[400];
+    std::snprintf(want, sizeof want, "%f", v);
+    if (got != want && ++mismatches < 10) ADD_FAILURE() << want << " written as " << got;
+  }
+  EXPECT_EQ(mismatches, 0);
+  std::string s;
+  AppendDxfReal(s, std::numeric_limits<double>::quiet_NaN());
+  AppendDxfReal(s, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(s, "0.0000000.000000");
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The map redraw with full grids and a full point array, the projection of
+// a full point array, and the DXF CIRCLE and INSERT writers against a plain
+// fprintf writer of the same entities.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/dxf_context.h"
+#include "core/form1.h"
+#include "core/view.h"
+#include "platform/text.h"
+
+namespace qv {
+namespace {
+
+// 1000 known and 1000 stake-out points in the grids, 20000 map points, a
+// road of 255 intersection points, the view fitted to them all.
+struct FullMap {
+  ScriptedHost host;
+  TForm1 form{host};
+  FullMap() {
+    uint32_t seed = 12345;
+    auto rnd = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) / double(1 << 24);
+    };
+    for (TStringGrid* g : {form.StringGrid1, form.StringGrid2})
+      for (int r = 1; r <= 1000; ++r) {
+        g->SetCell(0, r, IntToStr(r));
+        std::string name = IntToStr(r);
+        name.insert(0, 1, 'P');
+        g->SetCell(1, r, name);
+        g->SetCell(2, r, FormatFixed(3500000 + rnd() * 2000, 3));
+        g->SetCell(3, r, FormatFixed(500000 + rnd() * 3000, 3));
+        g->SetCell(4, r, FormatFixed(100 + rnd() * 50, 3));
+      }
+    MapModel& m = form.st().map;
+    for (int i = 0; i < kMaxPoints; ++i) {
+      m.PointArray[i].north = 3500000 + rnd() * 2000;
+      m.PointArray[i].east = 500000 + rnd() * 3000;
+      m.Extents.Widen(m.PointArray[i].north, m.PointArray[i].east);
+    }
+    m.PointLast = kMaxPoints - 1;
+    form.CheckBox11->SetChecked(true);
+    for (int r = 1; r <= 255; ++r) {
+      form.StringGrid5->SetCell(1, r, FormatFixed(3500000 + r * 7.5, 3));
+      form.StringGrid5->SetCell(2, r, FormatFixed(500000 + r * 11.25, 3));
+    }
+    form.FitViewToExtents();
+  }
+};
+
+void BM_RedrawNullSurface(benchmark::State& state) {
+  FullMap map;
+  for (auto _ : state) map.form.RedrawMapView();
+  state.SetItemsProcessed(state.iterations() * (2000 + kMaxPoints));
+}
+BENCHMARK(BM_RedrawNullSurface)->Unit(benchmark::kMicrosecond);
+
+void BM_RedrawRecorded(benchmark::State& state) {
+  FullMap map;
+  RecordingDC dc;
+  map.form.Image1->Canvas = &dc;
+  for (auto _ : state) {
+    dc.Clear();
+    map.form.RedrawMapView();
+  }
+}
+BENCHMARK(BM_RedrawRecorded)->Unit(benchmark::kMicrosecond);
+
+void BM_ProjectFullPointArray(benchmark::State& state) {
+  FullMap map;
+  const MapModel& m = map.form.st().map;
+  const ViewState& v = map.form.st().view;
+  std::vector<TPoint> out(kMaxPoints);
+  for (auto _ : state) {
+    for (int i = 0; i < kMaxPoints; ++i)
+      out[i] = ProjectToScreen(v, 445, m.PointArray[i].north, m.PointArray[i].east);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxPoints);
+}
+BENCHMARK(BM_ProjectFullPointArray);
+
+constexpr int kEntities = 20000;
+
+void BM_DxfCircleAndInsert(benchmark::State& state) {
+  MapModel map;
+  map.LayerNames[1] = "POINTS";
+  DxfContext ctx;
+  ctx.DxfLinetypeName = "BYLAYER";
+  for (auto _ : state) {
+    OutputSink sink;
+    sink.Open("/dev/null");
+    DxfWriter w(sink, ctx, map);
+    for (int i = 0; i < kEntities; ++i) {
+      WriteDxfInsert(w, 1, 3, "125", 500000.125 + i, 3500000.5 + i, 101.25, 1, 0);
+      WriteDxfCircle(w, 1, 3, 500000 + i, 3500000 + i, 500000.2 + i, 3500000.2 + i, 101.25);
+    }
+    sink.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities * 2);
+}
+BENCHMARK(BM_DxfCircleAndInsert)->Unit(benchmark::kMillisecond);
+
+// The reference: the same bytes through fprintf, one call per line.
+void BM_DxfCircleAndInsertFprintf(benchmark::State& state) {
+  const char* layer = "POINTS";
+  int handle = 6000;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen("/dev/null", "wb");
+    for (int i = 0; i < kEntities; ++i) {
+      std::fprintf(f, "\r\n  0\r\nINSERT\r\n  5\r\n%X\r\n100\r\nAcDbEntity", handle++);
+      std::fprintf(f, "\r\n  8\r\n%s\r\n 62\r\n%d\r\n100\r\nAcDbBlockReference", layer, 3);
+      std::fprintf(f, "\r\n  2\r\n%s", "125");
+      std::fprintf(f, "\r\n 10\r\n%f", 500000.125 + i);
+      std::fprintf(f, "\r\n 20\r\n%f", 3500000.5 + i);
+      std::fprintf(f, "\r\n 30\r\n%f", 101.25);
+      std::fprintf(f, "\r\n 41\r\n%f", 1.0);
+      std::fprintf(f, "\r\n 42\r\n%f", 1.0);
+      std::fprintf(f, "\r\n 43\r\n%f", 1.0);
+      std::fprintf(f, "\r\n 50\r\n%f", 0.0);
+      std::fprintf(f, "\r\n  0\r\nCIRCLE\r\n  5\r\n%X\r\n330\r\n1F\r\n100\r\nAcDbEntity", handle++);
+      std::fprintf(f, "\r\n  8\r\n%s\r\n 62\r\n%d\r\n  6\r\n%s\r\n100\r\nAcDbCircle", layer, 3,
+                   "BYLAYER");
+      std::fprintf(f, "\r\n 10\r\n%f", 500000.1 + i);
+      std::fprintf(f, "\r\n 20\r\n%f", 3500000.1 + i);
+      std::fprintf(f, "\r\n 30\r\n%f", 101.25);
+      std::fprintf(f, "\r\n 40\r\n%f", 0.1);
+    }
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities * 2);
+}
+BENCHMARK(BM_DxfCircleAndInsertFprintf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qv
+
+BENCHMARK_MAIN();
