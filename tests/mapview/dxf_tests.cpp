@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "core/dxf_context.h"
+#include "dxf_lines.h"
 #include "core/map_model.h"
 
 namespace qv {
 namespace {
 
-// Joins DXF lines the way the writers put them in the file: each line with
-// a leading "\r\n".
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += "\r\n" + l;
-  return s;
-}
+using test::DxfLines;
 
 struct DxfFixture : ::testing::Test {
   OutputSink sink;  // never opened: the bytes stay in its buffer
@@ -35,7 +30,7 @@ struct DxfFixture : ::testing::Test {
 TEST_F(DxfFixture, CircleAsFirstEntityOfTheRun) {
   ctx.DxfLinetypeName = "BYLAYER";
   EXPECT_EQ(WriteDxfCircle(w, 0, 3, 9, 19, 11, 21, 0), 0);
-  EXPECT_EQ(Take(), Lines({"  0", "CIRCLE", "  5", "1770", "330", "1F", "100", "AcDbEntity",
+  EXPECT_EQ(Take(), DxfLines({"  0", "CIRCLE", "  5", "1770", "330", "1F", "100", "AcDbEntity",
                            "  8", "0", " 62", "3", "  6", "BYLAYER", "100", "AcDbCircle", " 10",
                            "10.000000", " 20", "20.000000", " 30", "0.000000", " 40",
                            "1.000000"}));
@@ -51,7 +46,7 @@ TEST_F(DxfFixture, CircleRadiusFromTheBoxWidth) {
   for (const auto& c : cases) {
     WriteDxfCircle(w, 0, 1, c.x1, c.y1, c.x2, c.y2, 0);
     std::string s = Take();
-    EXPECT_NE(s.find(Lines({" 10", c.cx, " 20", c.cy, " 30", "0.000000", " 40", c.r})),
+    EXPECT_NE(s.find(DxfLines({" 10", c.cx, " 20", c.cy, " 30", "0.000000", " 40", c.r})),
               std::string::npos)
         << s;
   }
@@ -60,7 +55,7 @@ TEST_F(DxfFixture, CircleRadiusFromTheBoxWidth) {
 TEST_F(DxfFixture, Insert) {
   map.LayerNames[2] = "ROADS";
   EXPECT_EQ(WriteDxfInsert(w, 2, 7, "125", 100.5, 200.25, 0, 1, 0), 0);
-  EXPECT_EQ(Take(), Lines({"  0", "INSERT", "  5", "1770", "100", "AcDbEntity", "  8", "ROADS",
+  EXPECT_EQ(Take(), DxfLines({"  0", "INSERT", "  5", "1770", "100", "AcDbEntity", "  8", "ROADS",
                            " 62", "7", "100", "AcDbBlockReference", "  2", "125", " 10",
                            "100.500000", " 20", "200.250000", " 30", "0.000000", " 41",
                            "1.000000", " 42", "1.000000", " 43", "1.000000", " 50",
@@ -78,24 +73,24 @@ TEST_F(DxfFixture, LayerLookup) {
   for (const auto& c : cases) {
     WriteDxfCircle(w, c.layer, 0, 0, 0, 1, 1, 0);
     std::string s = Take();
-    EXPECT_NE(s.find(Lines({"  8", c.name, " 62"})), std::string::npos) << c.layer;
+    EXPECT_NE(s.find(DxfLines({"  8", c.name, " 62"})), std::string::npos) << c.layer;
   }
   // Without a map every layer is "0".
   DxfWriter bare(sink, ctx);
   WriteDxfInsert(bare, 1, 0, "7", 0, 0, 0, 1, 0);
-  EXPECT_NE(Take().find(Lines({"  8", "0", " 62"})), std::string::npos);
+  EXPECT_NE(Take().find(DxfLines({"  8", "0", " 62"})), std::string::npos);
 }
 
 TEST_F(DxfFixture, HandlesGoOnAcrossEntitiesAndExports) {
   for (int i = 0; i < 4000; ++i) WriteDxfInsert(w, 0, 0, "1", 0, 0, 0, 1, 0);
   Take();
   WriteDxfInsert(w, 0, 0, "1", 0, 0, 0, 1, 0);
-  EXPECT_NE(Take().find(Lines({"  5", "2710"})), std::string::npos);
+  EXPECT_NE(Take().find(DxfLines({"  5", "2710"})), std::string::npos);
   // A second export with a new sink continues the sequence.
   OutputSink second;
   DxfWriter w2(second, ctx, map);
   WriteDxfCircle(w2, 0, 0, 0, 0, 1, 1, 0);
-  EXPECT_NE(second.Buffer().find(Lines({"  5", "2711"})), std::string::npos);
+  EXPECT_NE(second.Buffer().find(DxfLines({"  5", "2711"})), std::string::npos);
 }
 
 TEST_F(DxfFixture, NeverNanOrInfAndNeverAnEmptyLinetype) {
@@ -105,7 +100,7 @@ TEST_F(DxfFixture, NeverNanOrInfAndNeverAnEmptyLinetype) {
   WriteDxfInsert(w, 0, 0, "1", inf, nan, -inf, nan, inf);
   std::string s = Take();
   for (const char* bad : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(s.find(bad), std::string::npos);
-  EXPECT_NE(s.find(Lines({"  6", "BYLAYER"})), std::string::npos);
+  EXPECT_NE(s.find(DxfLines({"  6", "BYLAYER"})), std::string::npos);
 }
 
 TEST_F(DxfFixture, WidthRule) {
@@ -116,7 +111,7 @@ TEST_F(DxfFixture, WidthRule) {
   for (const auto& c : cases) {
     ctx.DxfPolylineWidth = c.w;
     w.PolylineWidth();
-    EXPECT_EQ(Take(), Lines({" 43", c.text})) << c.w;
+    EXPECT_EQ(Take(), DxfLines({" 43", c.text})) << c.w;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dxf_context.h"
+#include "dxf_lines.h"
 #include "core/map_model.h"
 #include "core/road_view.h"
 #include "support/test_support.h"
@@ -13,11 +14,7 @@
 namespace qv {
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += "\r\n" + l;
-  return s;
-}
+using test::DxfLines;
 
 const std::vector<std::string> kRoadHead = {
     "  0", "LWPOLYLINE", "  5", "1770", "330", "1F", "100", "AcDbEntity", "  8", "0",
@@ -53,7 +50,7 @@ TEST(RoadDxf, PolylineForNoneOneAndThreePoints) {
     ctx.DxfPolylineWidth = 7.5;  // left by an earlier writer; the road keeps its own
     DxfWriter w(sink, ctx);
     EXPECT_EQ(WriteRoadDxf(road, w, c.unit), 1);
-    std::string expect = c.count ? Lines(Concat(kRoadHead, c.tail)) : "";
+    std::string expect = c.count ? DxfLines(Concat(kRoadHead, c.tail)) : "";
     EXPECT_EQ(sink.Buffer(), expect) << c.count;
     EXPECT_EQ(ctx.DxfHandleCounter, c.count ? 6001 : 6000);
   }
@@ -62,7 +59,7 @@ TEST(RoadDxf, PolylineForNoneOneAndThreePoints) {
 // A small drawing of our own around the entities: header, a linetype "1",
 // layer "ROADS", block "125", then the entities.
 std::string Drawing(const std::string& entities) {
-  auto L = [](std::vector<std::string> v) { return Lines(v); };
+  auto L = [](std::vector<std::string> v) { return DxfLines(v); };
   std::string s = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015";
   s += L({"  0", "ENDSEC", "  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LTYPE",
           "  0", "LTYPE", "  2", "1", " 70", "0", "  3", "", " 72", "65", " 73", "0", " 40",
