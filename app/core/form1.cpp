@@ -14,6 +14,10 @@ void TForm1::Create() {
   RunEvent([this] { FormCreate(); });
 }
 
+void TForm1::Close() {
+  RunEvent([this] { FormClose(); });
+}
+
 void TForm1::BindComponents() {
   Button1 = Get<TButton>("Button1");
   Button2 = Get<TButton>("Button2");

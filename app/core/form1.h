@@ -22,6 +22,8 @@ class TForm1 : public Form {
   // Fires the create event (TForm1::FormCreate) through the message loop's
   // handling; a start-up failure ends the program through Host::Exit.
   void Create();
+  // Fires the close event (TForm1::FormClose), as closing the window does.
+  void Close();
 
   AppState& st() { return *state_; }
   const AppState& st() const { return *state_; }

@@ -11,6 +11,7 @@
 #include "core/road.h"
 #include "core/symbol_tables.h"
 #include "core/tin.h"
+#include "core/ui_text.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -18,6 +19,7 @@ namespace qv {
 
 struct AppState {
   Units units;
+  UiText uiText;
   SymbolTables symbols;
   MapModel map;
   Lists lists;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/form1.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -108,10 +107,5 @@ double DistanceToMeters(double value, int unit) {
   if (m > kLengthWrap && std::isfinite(m)) m = std::fmod(m, kLengthWrap);
   return m;
 }
-
-// Not built yet.
-void TForm1::ComboBoxAngleChange() {}
-void TForm1::ComboBoxLengthChange() {}
-void TForm1::ComboBoxCoordinateChange() {}
 
 }  // namespace qv

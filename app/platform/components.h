@@ -113,6 +113,10 @@ class TStringGrid : public TComponent {
   void SetCell(int col, int row, std::string_view text);
   // Empties a row's stored cells.
   void ClearRow(int row);
+  // One past the last row that has ever stored a cell (rows beyond the row
+  // count included); loops over everything a grid holds run to the larger of
+  // this and RowCount.
+  int StoredRows() const { return static_cast<int>(cells_.size()); }
 
   // The selected cell.
   int Col = 0, Row = 1;

@@ -117,9 +117,11 @@ void BinaryWriter::Double(double v) {
 
 void BinaryWriter::Bytes(const void* p, size_t n) { buf_.append(static_cast<const char*>(p), n); }
 
-void BinaryWriter::PatchInt32(size_t offset, int32_t v) {
+bool BinaryWriter::PatchInt32(size_t offset, int32_t v) {
+  if (offset > buf_.size() || buf_.size() - offset < 4) return false;
   uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) buf_[offset + i] = char(u >> (8 * i));
+  return true;
 }
 
 OutputSink::~OutputSink() {

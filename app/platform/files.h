@@ -67,8 +67,9 @@ class BinaryWriter {
   size_t Size() const { return buf_.size(); }
   const std::string& Data() const { return buf_; }
   std::string& Data() { return buf_; }
-  // Overwrites a 32-bit word already written at offset.
-  void PatchInt32(size_t offset, int32_t v);
+  // Overwrites a 32-bit word already written at offset; false (and nothing
+  // written) when the word does not lie within what was written.
+  bool PatchInt32(size_t offset, int32_t v);
 
  private:
   std::string buf_;

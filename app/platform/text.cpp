@@ -20,6 +20,38 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a decimal number out of the range of a double is too large (rather
+// than too small): its decimal magnitude, from the position of its first
+// significant digit and its exponent, is positive.
+bool Overflows(std::string_view s) {
+  size_t i = 0, n = s.size();
+  long magnitude = 0;
+  bool significant = false;
+  for (; i < n && IsDigit(s[i]); ++i)
+    if (significant || s[i] != '0') {
+      significant = true;
+      ++magnitude;
+    }
+  if (i < n && s[i] == '.')
+    for (++i; i < n && IsDigit(s[i]); ++i) {
+      if (significant) continue;
+      if (s[i] == '0') --magnitude;
+      else significant = true;
+    }
+  long exponent = 0;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool negative = i < n && s[i] == '-';
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    for (; i < n && IsDigit(s[i]); ++i)
+      if (exponent < 100000000) exponent = exponent * 10 + (s[i] - '0');
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent > 0;
+}
+
 // Parses a decimal number at the start of t (optional sign, digits, point,
 // exponent); returns the count of bytes used, 0 when there is no number.
 size_t ParseNumber(std::string_view t, double& value) {
@@ -36,8 +68,10 @@ size_t ParseNumber(std::string_view t, double& value) {
                                    std::chars_format::general);
   if (ptr == rest.data()) return 0;
   if (ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: keep the sign of the magnitude.
-    v = std::fabs(v) < 1 ? 0.0 : HUGE_VAL;
+    // Too large or too small for a double (from_chars leaves v alone).
+    v = Overflows(std::string_view(rest.data(), static_cast<size_t>(ptr - rest.data())))
+            ? HUGE_VAL
+            : 0.0;
   }
   value = negative ? -v : v;
   return i + static_cast<size_t>(ptr - rest.data());
@@ -92,7 +126,7 @@ std::string FloatToStr(double value) {
     if (s[i] != '.') digits.push_back(s[i]);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = negative ? "-" : "";
-  if (exponent >= 15 || exponent < -5) {
+  if (exponent >= 15 || exponent < -4) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
@@ -124,8 +158,9 @@ std::string FloatToStr(double value) {
 std::string IntToStr(long long value) { return std::to_string(value); }
 
 void AppendFixed(std::string& out, double value, int decimals) {
-  char buf[400];
+  char buf[400];  // room for the largest double with 40 decimals
   if (!std::isfinite(value)) value = 0;  // never write "nan" or "inf"
+  decimals = decimals < 0 ? 0 : decimals > 40 ? 40 : decimals;
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   // "%.Nf" prints -0.000 for tiny negatives as well; to_chars does the same.
   out.append(buf, r.ptr);
@@ -147,7 +182,16 @@ double LeadingNumber(std::string_view text) {
 
 namespace {
 
+// The length of a UTF-8 sequence by its first byte (1 for a stray byte).
+size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
 std::string Convert(const char* to, const char* from, std::string_view in) {
+  const bool fromUtf8 = std::string_view(from) == "UTF-8";
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
@@ -166,7 +210,8 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
       outLeft = out.size() - used;
       continue;
     }
-    // An invalid or incomplete sequence: put a '?' and go on after one byte.
+    // A character that does not convert: put one '?' and go on after it
+    // (a whole UTF-8 sequence, or one byte of any other text).
     if (outLeft == 0) {
       size_t used = static_cast<size_t>(outp - out.data());
       out.resize(out.size() * 2);
@@ -175,8 +220,14 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
     }
     *outp++ = '?';
     --outLeft;
-    ++inp;
-    --inLeft;
+    size_t skip = 1;
+    if (fromUtf8) {
+      const size_t len = Utf8Length(static_cast<unsigned char>(*inp));
+      while (skip < len && skip < inLeft && (static_cast<unsigned char>(inp[skip]) & 0xC0) == 0x80)
+        ++skip;
+    }
+    inp += skip;
+    inLeft -= skip;
   }
   iconv_close(cd);
   out.resize(static_cast<size_t>(outp - out.data()));
@@ -185,7 +236,8 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+// GB18030 reads every GBK text the same and also its four-byte characters.
+std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GB18030", gbk); }
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
 
 void CopyToField(char* field, size_t size, std::string_view text) {
@@ -193,6 +245,22 @@ void CopyToField(char* field, size_t size, std::string_view text) {
   size_t n = text.size() < size - 1 ? text.size() : size - 1;
   std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
+}
+
+size_t GbkCutLength(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  auto u = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  size_t i = 0;
+  while (i < maxBytes) {
+    size_t len = 1;
+    if (u(i) >= 0x81 && u(i) <= 0xFE && i + 1 < text.size()) {
+      if (u(i + 1) >= 0x30 && u(i + 1) <= 0x39 && i + 3 < text.size()) len = 4;
+      else if (u(i + 1) >= 0x40 && u(i + 1) != 0x7F && u(i + 1) <= 0xFE) len = 2;
+    }
+    if (i + len > maxBytes) break;
+    i += len;
+  }
+  return i;
 }
 
 std::string FieldText(const char* field, size_t size) {

@@ -34,8 +34,8 @@ int StrToInt(std::string_view text);
 bool TryStrToFloat(std::string_view text, double& value);
 
 // The class library's general number format: 15 significant digits, no
-// trailing zeros, fixed notation from 1e-5 up to 15 digits before the point,
-// otherwise scientific ("1E16", "1.5E-7").
+// trailing zeros, fixed notation from 0.0001 up to 15 digits before the
+// point, otherwise scientific ("1E15", "1.5E-5").
 std::string FloatToStr(double value);
 std::string IntToStr(long long value);
 
@@ -60,6 +60,9 @@ inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s
 // Copies text into a fixed NUL-terminated field of `size` bytes, cutting it to
 // size - 1 bytes; never writes past the field.
 void CopyToField(char* field, size_t size, std::string_view text);
+// The length of the longest start of text of at most maxBytes bytes that does
+// not split a double-byte (or four-byte) character of the GBK code page.
+size_t GbkCutLength(std::string_view text, size_t maxBytes);
 // Text of a fixed field up to its first NUL or its end.
 std::string FieldText(const char* field, size_t size);
 

@@ -1,6 +1,13 @@
+// The platform layer: components, the form's event handling, the scripted
+// host, the recording device context, text and numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
 #include "core/form1.h"
+#include "platform/device_context.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -10,23 +17,272 @@ TEST(FloatToStr, GeneralFormat) {
   struct Case {
     double v;
     const char* s;
-  } cases[] = {{3456789.1, "3456789.1"}, {512345, "512345"},   {0, "0"},
-               {1e-5, "0.00001"}, {1e-6, "1E-6"},           {1e16, "1E16"},       {-2.5, "-2.5"},
-               {0.0001, "0.0001"},       {123456789012345., "123456789012345"},
-               {1234567890123456., "1.23456789012346E15"}, {0.1 + 0.2, "0.3"}};
+  } cases[] = {
+      {3456789.1, "3456789.1"},
+      {512345, "512345"},
+      {0, "0"},
+      {0.0001, "0.0001"},
+      {0.00012345, "0.00012345"},
+      {0.0000442615029219009, "4.42615029219009E-5"},
+      {1e-5, "1E-5"},
+      {-1.5e-7, "-1.5E-7"},
+      {1e15, "1E15"},
+      {1e16, "1E16"},
+      {1e100, "1E100"},
+      {-2.5, "-2.5"},
+      {123456789012345., "123456789012345"},
+      {1234567890123456., "1.23456789012346E15"},
+      {1234567890.123456789, "1234567890.12346"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {999999999999999.9, "1E15"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+  };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.s) << c.v;
 }
 
-TEST(StrToFloat, StrictAndLeading) {
-  EXPECT_DOUBLE_EQ(StrToFloat(" 12.5 "), 12.5);
-  EXPECT_DOUBLE_EQ(StrToFloat("-1e3"), -1000);
-  EXPECT_THROW(StrToFloat("12a"), EConvertError);
-  EXPECT_THROW(StrToFloat(""), EConvertError);
-  EXPECT_DOUBLE_EQ(LeadingNumber("12a"), 12);
-  EXPECT_DOUBLE_EQ(LeadingNumber("abc"), 0);
-  EXPECT_DOUBLE_EQ(LeadingNumber("  -3.5,"), -3.5);
-  EXPECT_EQ(StrToInt("42"), 42);
-  EXPECT_THROW(StrToInt("4.2"), EConvertError);
+TEST(StrToFloat, Strict) {
+  struct Good {
+    const char* text;
+    double v;
+  } good[] = {{" 12.5 ", 12.5}, {"-1e3", -1000}, {"+3", 3},     {".5", 0.5},
+              {"5.", 5},        {"\t-0\r\n", 0}, {"1E-2", 0.01}, {"1e-400", 0}};
+  for (const auto& c : good) EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.v) << c.text;
+  for (const char* bad : {"12a", "", "  ", "1,5", "inf", "nan", "1e400", "--1", "+-1", "- 1",
+                          "1 2", "0x10", "e5"}) {
+    EXPECT_THROW(StrToFloat(bad), EConvertError) << bad;
+    double v = 7;
+    EXPECT_FALSE(TryStrToFloat(bad, v));
+    EXPECT_EQ(v, 7);
+  }
+  try {
+    StrToFloat("12a");
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'12a' is not a valid floating point value");
+  }
+}
+
+TEST(StrToInt, Strict) {
+  struct Good {
+    const char* text;
+    int v;
+  } good[] = {{"42", 42}, {" -7 ", -7}, {"+7", 7}, {"-2147483648", -2147483647 - 1}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.v) << c.text;
+  for (const char* bad : {"4.2", "", "2147483648", "+-1", "1e3", "12a"})
+    EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+}
+
+TEST(LeadingNumber, LikeStrtod) {
+  struct Case {
+    const char* text;
+    double v;
+  } cases[] = {{"12a", 12},  {"abc", 0},   {"  -3.5,", -3.5}, {"1e5x", 1e5}, {"inf", 0},
+               {"", 0},      {"+.5", 0.5}, {"1e999", 0},      {"\v7", 7},    {"-", 0}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.v) << c.text;
+}
+
+TEST(FormatFixed, SameDigitsAsPrintf) {
+  const double values[] = {0, -0.0001, 2.5, 0.125, 1234567.8915, -12.30995, 1e20, 0.0005, 328.0833333};
+  for (double v : values) {
+    for (int d : {0, 1, 3, 4, 6}) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%.*f", d, v);
+      EXPECT_EQ(FormatFixed(v, d), buf) << v << " " << d;
+    }
+  }
+  EXPECT_EQ(FormatFixed(std::nan(""), 3), "0.000");  // never "nan"
+  EXPECT_EQ(FormatFixed(-HUGE_VAL, 1), "0.0");
+  EXPECT_EQ(FormatFixed(1.7976931348623157e308, 100).size(), 309u + 41u);  // decimals capped
+}
+
+TEST(Gbk, ConversionsAndCutting) {
+  const std::string gbk = "转成DXF格式";  // GBK bytes in the program
+  EXPECT_EQ(gbk.size(), 11u);
+  EXPECT_EQ(GbkToUtf8(gbk), U8(u8"转成DXF格式"));
+  EXPECT_EQ(Utf8ToGbk(U8(u8"转成DXF格式")), gbk);
+  EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a?b");  // a byte that does not convert
+  EXPECT_EQ(Utf8ToGbk(U8(u8"a😀b")), "a?b");
+  EXPECT_EQ(Utf8ToGbk("a\xE6" "bc"), "a?bc");  // a cut sequence takes nothing after it
+  struct Cut {
+    std::string text;
+    size_t max, len;
+  } cuts[] = {{"abc", 5, 3}, {"abc", 2, 2}, {gbk, 1, 0}, {gbk, 2, 2}, {gbk, 3, 2}, {gbk, 5, 5},
+              {gbk, 6, 6},   {gbk, 8, 7},   {"\x81\x30\x81\x30z", 3, 0}, {"\x81\x30\x81\x30z", 4, 4}};
+  for (const auto& c : cuts) EXPECT_EQ(GbkCutLength(c.text, c.max), c.len) << c.text << " " << c.max;
+  char field[5];
+  CopyToField(field, sizeof field, "abcdefg");
+  EXPECT_EQ(FieldText(field, sizeof field), "abcd");
+  CopyToField(field, sizeof field, "ab");
+  EXPECT_EQ(FieldText(field, sizeof field), "ab");
+  const char full[3] = {'x', 'y', 'z'};
+  EXPECT_EQ(FieldText(full, 3), "xyz");  // no terminator: the whole field
+}
+
+TEST(Components, GridStoresCellsOutsideItsCounts) {
+  TStringGrid g("g");
+  g.SetColCount(7);
+  g.SetRowCount(10);
+  int notified = 0;
+  g.CellObserver = [&](int, int) { ++notified; };
+  g.SetCell(7, 1, "col7");
+  g.SetCell(2, 1500, "far");
+  g.SetCell(-1, 0, "ignored");
+  g.SetCell(3, 2000, "");  // nothing stored, nothing grows
+  EXPECT_EQ(g.Cell(7, 1), "col7");
+  EXPECT_EQ(g.Cell(2, 1500), "far");
+  EXPECT_EQ(g.Cell(0, 99999), "");
+  EXPECT_EQ(g.Cell(-1, 0), "");
+  EXPECT_EQ(g.StoredRows(), 1501);
+  EXPECT_EQ(g.ColCount(), 7);
+  EXPECT_EQ(notified, 2);
+  g.BeginUpdate();
+  g.SetCell(0, 1, "a");
+  g.SetCell(1, 1, "b");
+  g.EndUpdate();
+  EXPECT_EQ(notified, 3);  // once for the whole update
+  g.ClearRow(1);
+  EXPECT_EQ(g.Cell(7, 1), "");
+}
+
+TEST(Components, EventsRaisedByTheProgram) {
+  TEdit e("e");
+  int edits = 0;
+  e.OnChange = [&] { ++edits; };
+  e.SetText("a");
+  e.SetText("a");
+  e.SetText("b");
+  EXPECT_EQ(edits, 2);  // a different text raises the event, the same does not
+
+  TComboBox cb("cb");
+  cb.Items = {"x", "y"};
+  int changes = 0;
+  cb.OnChange = [&] { ++changes; };
+  cb.SetItemIndex(1);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(cb.Text(), "y");
+  cb.UserSelect(1);
+  cb.UserSelect(0);
+  EXPECT_EQ(changes, 2);
+  cb.SetItemIndex(5);
+  EXPECT_EQ(cb.Text(), "");
+
+  TPageControl pc("pc");
+  TTabSheet t1("t1"), t2("t2");
+  int pages = 0;
+  pc.OnChange = [&] { ++pages; };
+  pc.SetActivePage(&t1);
+  pc.UserSelect(&t2);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(pc.ActivePage(), &t2);
+
+  TButton b("b");
+  int clicks = 0;
+  b.OnClick = [&] { ++clicks; };
+  b.SetEnabled(false);
+  b.Click();
+  b.SetEnabled(true);
+  b.Click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Form, RunEventShowsExceptionsAndGuardsLongCommands) {
+  ScriptedHost host;
+  Form form(host);
+  form.RunEvent([] { throw EConvertError("bad"); });
+  form.RunEvent([] { throw 5; });
+  EXPECT_EQ(host.exceptions, (std::vector<std::string>{"bad", ""}));
+  EXPECT_THROW(form.RunEvent([&] { host.Exit(1); }), ProgramExit);
+  EXPECT_FALSE(form.CommandRunning());
+
+  // A nested event raised by the handler runs at once and its exception
+  // reaches the handler.
+  bool caught = false;
+  form.RunEvent([&] {
+    try {
+      form.RunEvent([] { throw EConvertError("inner"); });
+    } catch (const EConvertError&) {
+      caught = true;
+    }
+  });
+  EXPECT_TRUE(caught);
+
+  // While a long command processes messages, user commands are ignored.
+  struct Pumping : ScriptedHost {
+    std::function<void()> pending;
+    void ProcessMessages() override {
+      ++processMessagesCalls;
+      if (pending) pending();
+    }
+  } pump;
+  Form f2(pump);
+  int others = 0;
+  pump.pending = [&] { f2.RunEvent([&] { ++others; }); };
+  f2.RunEvent([&] { f2.ProcessMessages(); });
+  EXPECT_EQ(others, 0);
+  EXPECT_EQ(pump.processMessagesCalls, 1);
+  f2.RunEvent([&] { ++others; });
+  EXPECT_EQ(others, 1);
+}
+
+TEST(ScriptedHost, AnswersFromQueues) {
+  ScriptedHost host;
+  TFileDialog d(Kind::OpenDialog, "d");
+  d.Filter = "Text|*.txt";
+  host.openAnswers = {"a.txt", ""};
+  EXPECT_TRUE(host.ExecuteOpen(d));
+  EXPECT_EQ(d.FileName, "a.txt");
+  EXPECT_FALSE(host.ExecuteOpen(d));  // an empty answer cancels
+  EXPECT_FALSE(host.ExecuteOpen(d));  // none left
+  EXPECT_EQ(host.dialogFilters.size(), 3u);
+  std::string dir = "x";
+  host.directoryAnswers = {"/tmp"};
+  EXPECT_TRUE(host.ChooseDirectory(dir));
+  EXPECT_EQ(dir, "/tmp");
+  EXPECT_FALSE(host.ChooseDirectory(dir));
+  try {
+    host.Exit(3);
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 3);
+  }
+}
+
+TEST(RecordingDC, RecordsCallsAndState) {
+  RecordingDC dc;
+  TPoint pts[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  dc.Polyline(pts, 1);  // too short: nothing
+  dc.Polyline(pts, 3);
+  dc.PolyBezier(pts, 3);  // not 1 + 3k points: nothing
+  dc.PolyBezier(pts, 4);
+  dc.SetPenMode(PenMode::Not);
+  dc.MoveTo(1, 1);
+  dc.LineTo(3, 4);
+  dc.SetPenMode(PenMode::Copy);
+  dc.SetPenColor(clRed);
+  dc.Rectangle(0, 0, 746, 445);
+  HGDIOBJ brush = dc.CreateSolidBrush(clBlue);
+  EXPECT_EQ(dc.SelectObject(brush), 0);
+  EXPECT_EQ(dc.BrushColor(), clBlue);
+  LogFont lf;
+  lf.height = 12;
+  HGDIOBJ font = dc.CreateFontIndirect(lf);
+  EXPECT_EQ(dc.SelectObject(font), 0);
+  EXPECT_EQ(dc.SelectObject(dc.CreateSolidBrush(clWhite)), brush);
+  EXPECT_EQ(dc.Font()->height, 12);
+  EXPECT_EQ(dc.SelectObject(99), 0);
+  EXPECT_EQ(dc.SetBkMode(TRANSPARENT), OPAQUE);
+  dc.DrawText("ab", {1, 2, 3, 4}, DT_NOCLIP);
+  EXPECT_EQ(dc.calls, (std::vector<std::string>{
+                          "Polyline 0,0 10,0 10,10",
+                          "PolyBezier 0,0 10,0 10,10 0,10",
+                          "LineTo 3,4 from 1,1 mode=not",
+                          "Rectangle 0,0,746,445 pen=0000FF",
+                          "Select 1",
+                          "Select 2",
+                          "Select 3",
+                          "Text 1,2,3,4 256 'ab'",
+                      }));
 }
 
 TEST(Form1, BuildsEveryComponent) {
@@ -34,11 +290,26 @@ TEST(Form1, BuildsEveryComponent) {
   TForm1 form(host);
   ASSERT_NE(form.StringGrid1, nullptr);
   EXPECT_EQ(form.StringGrid1->RowCount(), 1000);
+  EXPECT_EQ(form.StringGrid4->ColCount(), 7);
+  EXPECT_EQ(form.StringGrid8->RowCount(), 31);
+  EXPECT_EQ(form.StringGrid9->FixedCols, 1);
+  EXPECT_FALSE(form.StringGrid9->Editable);
   EXPECT_EQ(form.PageControl1->ActivePage(), form.TabSheet7);
+  EXPECT_EQ(form.PageControl1->Pages.size(), 11u);
   EXPECT_EQ(form.Edit1->Text(), "1000");
   EXPECT_EQ(form.Get<TMenuItem>("CASS5")->Caption(), "CASS格式");
   EXPECT_EQ(GbkToUtf8(form.Get<TMenuItem>("CASS5")->Caption()), U8(u8"CASS格式"));
   EXPECT_FALSE(form.TabSheet2->TabVisible);
+  EXPECT_FALSE(form.TabSheet4->TabVisible);
+  EXPECT_EQ(form.StringGrid3->PopupMenu(), form.PopupMenu1);
+  EXPECT_EQ(form.Image1->PopupMenu(), form.PopupMenu2);
+  EXPECT_EQ(form.ComboBoxCoordinate->Items, (std::vector<std::string>{"N - E - Z", "E - N - Z"}));
+  EXPECT_EQ(form.ComboBoxAngle->ItemIndex(), 0);
+  EXPECT_TRUE(form.RadioButton5->Checked());
+  EXPECT_FALSE(form.RadioButton5->Visible());
+  EXPECT_FALSE(form.Edit8->Enabled());
+  EXPECT_TRUE(form.Edit8->ReadOnly);
+  EXPECT_EQ(form.StatusBar1->Panels.size(), 4u);
 }
 
 }  // namespace
