@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/form1.h"
+#include "core/map_view.h"
 #include "core/road_view.h"
 #include "core/view.h"
 #include "platform/text.h"
@@ -72,29 +73,15 @@ void DrawFeatures(const TForm1& f, DeviceContext& dc) {
     DrawMapText(f, dc, m.TextArray[i]);
 }
 
-bool RowEmpty(const TStringGrid& g, int row, int fromCol, int toCol) {
-  for (int c = fromCol; c <= toCol; ++c)
-    if (!g.Cell(c, row).empty()) return false;
-  return true;
-}
-
-// The points of a list grid (known or stake-out points): rows from 1 up to
-// the first row whose columns 0 to 4 are all empty; the plan coordinates in
-// columns 2 and 3 by the coordinate order, converted from the display unit
-// to metres.  Each widens the map extents and is drawn by mark at its pixel.
+// Draws the points of a list grid with mark at their pixels; each widens
+// the map extents.
 template <class Mark>
 void DrawGridPoints(TForm1& f, const TStringGrid& g, DeviceContext& dc, int H, Mark&& mark) {
   AppState& st = f.st();
-  const double k = MetresPerDisplayUnit(st.units.LengthUnit);
-  const bool eastFirst = st.units.CoordinateOrder == 1;
-  for (int r = 1; r < g.RowCount(); ++r) {
-    if (RowEmpty(g, r, 0, 4)) break;
-    double a = StrToFloat(g.Cell(2, r)) * k;
-    double b = StrToFloat(g.Cell(3, r)) * k;
-    double north = eastFirst ? b : a, east = eastFirst ? a : b;
+  ForEachGridPoint(g, st.units, [&](double north, double east, int) {
     st.map.Extents.Widen(north, east);
     mark(dc, ProjectToScreen(st.view, H, north, east));
-  }
+  });
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The points of the known-point and stake-out grids as the map shows them,
+// shared by the redraw and the drawing's DXF export.
+#pragma once
+
+#include "core/units.h"
+#include "core/view.h"
+#include "platform/components.h"
+#include "platform/text.h"
+
+namespace qv {
+
+// Calls fn(north, east, row) for each point of a list grid (StringGrid1 or
+// StringGrid2): rows from 1 up to the first row whose columns 0 to 4 are
+// all empty; the plan coordinates in columns 2 and 3 by the coordinate
+// order, converted from the display length unit to metres.  A coordinate
+// cell that is not a number raises EConvertError (the points before it have
+// been passed).
+template <class Fn>
+void ForEachGridPoint(const TStringGrid& g, const Units& units, Fn&& fn) {
+  const double k = MetresPerDisplayUnit(units.LengthUnit);
+  const bool eastFirst = units.CoordinateOrder == 1;
+  for (int r = 1; r < g.RowCount(); ++r) {
+    bool empty = true;
+    for (int c = 0; c <= 4 && empty; ++c) empty = g.Cell(c, r).empty();
+    if (empty) break;
+    const double a = StrToFloat(g.Cell(2, r)) * k;
+    const double b = StrToFloat(g.Cell(3, r)) * k;
+    fn(eastFirst ? b : a, eastFirst ? a : b, r);
+  }
+}
+
+}  // namespace qv
