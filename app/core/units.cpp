@@ -16,15 +16,10 @@ constexpr double kMetersPerUsFoot = 0.3048006096012195;
 constexpr double kMetersPerInterFoot = 0.3048;
 constexpr double kLengthWrap = 10000000.0;
 
-}  // namespace
-
-double DmsToDegreesRounded(double value) {
-  if (value == 0 || !std::isfinite(value)) return 0;
-  const double a = std::fabs(value);
-  double d = std::trunc(a + 0.00001);
-  double m = std::trunc((a - d) * 100 + 0.00001);
-  double s = (a - d - m * 0.01) * 10000;
-  // The carries only decide whether a full turn is taken off.
+// Carries seconds from 59.5 up into a minute, sixty minutes into a degree,
+// and takes one full turn off 360 degrees or more; D + M/60 + S/3600 keeps
+// its value but for that turn.
+void Carry(double& d, double& m, double& s) {
   if (s >= 59.5) {
     s -= 60;
     m += 1;
@@ -34,6 +29,18 @@ double DmsToDegreesRounded(double value) {
     d += 1;
   }
   if (d >= 360) d -= 360;
+}
+
+}  // namespace
+
+double DmsToDegreesRounded(double value) {
+  if (value == 0 || !std::isfinite(value)) return 0;
+  const double a = std::fabs(value);
+  double d = std::trunc(a + 0.00001);
+  double m = std::trunc((a - d) * 100 + 0.00001);
+  double s = (a - d - m * 0.01) * 10000;
+  // The carries only decide whether a full turn is taken off.
+  Carry(d, m, s);
   const double r = d + m * (1.0 / 60) + s * (1.0 / 3600);
   return value < 0 ? -r : r;
 }
@@ -45,15 +52,7 @@ double DegreesToDms(double value) {
   double m = std::trunc((a - d) * 60);
   double s = (a - d - m * (1.0 / 60)) * 3600;
   // Seconds from 59.5 up become the next whole minute once printed.
-  if (s >= 59.5) {
-    s -= 60;
-    m += 1;
-  }
-  if (m >= 60) {
-    m -= 60;
-    d += 1;
-  }
-  if (d >= 360) d -= 360;
+  Carry(d, m, s);
   const double r = d + m * 0.01 + s * 0.0001;
   return value < 0 ? -r : r;
 }
