@@ -1,10 +1,12 @@
 // Start-up and shut-down of the main window in a temporary start directory.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "core/form1.h"
 #include "core/settings.h"
+#include "platform/device_context.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/test_support.h"
@@ -115,6 +117,19 @@ TEST_F(Startup, ClosingReportsASettingsFileThatCannotBeWritten) {
   form.Close();
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].caption, "Error");
+}
+
+TEST_F(Startup, OnlyTheDrawingPageRedrawsTheMap) {
+  ASSERT_EQ(Start(), -1);
+  RecordingDC dc;
+  form.Image1->Canvas = &dc;
+  for (TTabSheet* page : form.PageControl1->Pages) {
+    if (page == form.TabSheet6) continue;
+    form.PageControl1->UserSelect(page);
+  }
+  EXPECT_TRUE(dc.calls.empty());
+  form.PageControl1->UserSelect(form.TabSheet6);
+  EXPECT_FALSE(dc.calls.empty());
 }
 
 // Every control of the event table runs its handler; every menu item that
