@@ -1,9 +1,68 @@
+// The program entry: the application, the main window (its create event runs
+// the start-up), the message loop.
 #include <QApplication>
-#include <QLabel>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTimer>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+#include "core/form1.h"
+#include "qt/main_window.h"
+#include "qt/qt_host.h"
+
+namespace {
+
+// "--screenshot DIR" (or QVTOOLS_SCREENSHOT=DIR): once the window is up,
+// save a picture of each page into DIR and close the window.
+QString ScreenshotDir(const QStringList& args) {
+  const qsizetype i = args.indexOf(QStringLiteral("--screenshot"));
+  if (i >= 0 && i + 1 < args.size()) return args[i + 1];
+  return qEnvironmentVariable("QVTOOLS_SCREENSHOT");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QLabel label("QVTOOLS");
-  label.show();
-  return app.exec();
+  QApplication::setApplicationName(QStringLiteral("QVTOOLS"));
+  // Numbers are read and written with '.' whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  const QString cjk = QStringLiteral("WenQuanYi Zen Hei");
+  if (QFontDatabase::families().contains(cjk)) {
+    QFont font(cjk);
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+  }
+
+  qv::QtHost host;
+  try {
+    qv::TForm1 form(host);
+    qv::MainWindow window(form, host);
+    try {
+      form.Create();
+    } catch (const qv::ProgramExit& e) {
+      return e.code;  // the start-up failure was shown already
+    }
+    window.ShowCentred();
+    const QString shots = ScreenshotDir(QApplication::arguments());
+    if (!shots.isEmpty()) {
+      QTimer::singleShot(300, &window, [&] {
+        const bool ok = window.SaveScreenshots(shots);
+        window.close();
+        if (!ok) QApplication::exit(2);
+      });
+    }
+    const int code = app.exec();
+    if (host.ExitCode()) return *host.ExitCode();
+    return code;
+  } catch (const qv::ProgramExit& e) {
+    return e.code;
+  } catch (const std::exception& e) {
+    host.ShowException(e.what());
+  } catch (...) {
+    host.ShowException("");
+  }
+  return 0;
 }

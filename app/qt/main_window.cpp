@@ -1,0 +1,74 @@
+#include "qt/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "qt/tool_icons.h"
+
+namespace qv {
+
+MainWindow::MainWindow(TForm1& form, QtHost& host) : FormWindow(form, host), form1_(form) {
+  static const struct {
+    const char* button;
+    ToolIcon icon;
+  } kTools[] = {
+      {"ToolButton1", ToolIcon::ZoomExtents}, {"ToolButton2", ToolIcon::ZoomIn},
+      {"ToolButton3", ToolIcon::ZoomOut},     {"ToolButton5", ToolIcon::Pan},
+      {"ToolButton4", ToolIcon::ZoomWindow},  {"ToolButton6", ToolIcon::PreviousView},
+  };
+  for (const auto& t : kTools) {
+    if (auto* b = qobject_cast<QToolButton*>(WidgetOf(t.button))) b->setIcon(DrawToolIcon(t.icon));
+  }
+  // Title-bar buttons: the system menu only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+}
+
+void MainWindow::ShowCentred() {
+  const TComponent* f = form1_.Find("Form1");
+  const QSize outer = f && f->Width > 0 ? QSize(f->Width, f->Height) : size();
+  show();
+  // The frame is known once the window is shown; without a window manager
+  // there is none and the outer size is the window's own.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(outer - frame);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect r(QPoint(0, 0), frameGeometry().size());
+    r.moveCenter(screen->availableGeometry().center());
+    move(r.topLeft());
+  }
+}
+
+bool MainWindow::SaveScreenshots(const QString& dir) {
+  auto* tabs = qobject_cast<QTabWidget*>(WidgetOf("PageControl1"));
+  if (!tabs) return false;
+  QDir().mkpath(dir);
+  bool ok = true;
+  const int before = tabs->currentIndex();
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (!tabs->isTabVisible(i)) continue;
+    tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    ok = grab().save(QDir(dir).filePath(tabs->widget(i)->objectName() + QStringLiteral(".png"))) && ok;
+  }
+  tabs->setCurrentIndex(before);
+  return ok;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // While a command runs, the window stays.
+  if (form1_.CommandRunning()) {
+    event->ignore();
+    return;
+  }
+  host().Run([this] { form1_.RunEvent([this] { form1_.FormClose(); }); });
+  event->accept();
+}
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+// The map image's device context: draws on a QImage the size of the image
+// control with one QPainter that stays open between calls and is closed
+// (Flush) before the picture is shown or read.
+//
+// Pixel rules follow the graphics device interface where it matters: a thin
+// line or polyline leaves out its end point (so consecutive segments touch
+// every pixel once), a box covers its left and top edge but not its right and
+// bottom edge, and shapes are filled with the selected brush.  The inverting
+// pen mode touches every pixel of a figure once, so drawing the figure again
+// restores the picture.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/device_context.h"
+
+namespace qv {
+
+class QPainterDC : public DeviceContext {
+ public:
+  QPainterDC(int width, int height);
+  ~QPainterDC() override;
+
+  int Width() const override { return image_.width(); }
+  int Height() const override { return image_.height(); }
+
+  // Ends the open painter so that the picture is complete.
+  void Flush();
+  // The picture (flushed first).
+  const QImage& Image();
+
+  // Called on the first drawing call after a flush: the picture changed.
+  std::function<void()> OnDrawn;
+
+ protected:
+  void DoLine(TPoint a, TPoint b) override;
+  void DoPolyline(const TPoint* pts, int n) override;
+  void DoPolygon(const TPoint* pts, int n) override;
+  void DoPolyBezier(const TPoint* pts, int n) override;
+  void DoEllipse(int l, int t, int r, int b) override;
+  void DoRectangle(int l, int t, int r, int b) override;
+  void DoText(const std::string& text, const TRect& box, unsigned format) override;
+
+ private:
+  QPainter& Painter();
+  bool Inverting() const { return GetPenMode() == PenMode::Not; }
+  bool ThinPen() const { return PenWidth() <= 1; }
+  // Sets the painter up for the pen (and optionally the brush) in the
+  // current pen mode.
+  void UsePen(bool withBrush);
+  QPen WidePen() const;
+  // Appends the pixels of a thin line from a to b, end point excluded.
+  void LinePixels(TPoint a, TPoint b);
+  void DrawPixels();
+  // Inverts the area of a path once.
+  void InvertPath(const QPainterPath& path);
+  QFont FontFor(const LogFont* f);
+
+  QImage image_;
+  QPainter painter_;
+  std::vector<QPoint> pixels_;
+  std::map<std::string, QFont> fonts_;  // by font description
+};
+
+}  // namespace qv
