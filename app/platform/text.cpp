@@ -126,7 +126,8 @@ std::string FloatToStr(double value) {
     if (s[i] != '.') digits.push_back(s[i]);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = negative ? "-" : "";
-  if (exponent >= 15 || exponent < -4) {
+  // Fixed notation from 0.00001 up to 15 digits before the point.
+  if (exponent >= 15 || exponent < -5) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';

@@ -212,7 +212,7 @@ TEST_F(CrossSectionPage, DxfExportOfTwoSectionsWithHandlesFromEA60) {
   EXPECT_EQ(ListDir(tmp.path()), (std::vector<std::string>{"K1.dxf", "K2.dxf"}));
   std::string k1 = DxfFile("EA60",
                            {Vertex("EA61", "2", "100"), Vertex("EA62", "-2.5", "102.345"),
-                            Vertex("EA63", "2E-5", "1E-7")},
+                            Vertex("EA63", "0.00002", "1E-7")},
                            "EA64");
   EXPECT_EQ(tmp.Read("K1.dxf"), k1);
   EXPECT_EQ(tmp.Read("K2.dxf"), DxfFile("EA65", {}, "EA66"));
