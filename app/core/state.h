@@ -34,6 +34,9 @@ struct AppState {
   std::string StartDirectory;
   // The map image's size taken at start-up.
   int ViewHeight = 445, ViewWidth = 746;
+  // The road grid in which a mouse button last went down (5 or 6, 0 before
+  // any): the road page's list commands act on it.
+  int LastRoadGrid = 0;
 };
 
 }  // namespace qv

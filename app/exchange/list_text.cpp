@@ -1,23 +1,336 @@
+#include "exchange/list_text.h"
+
+#include <algorithm>
+#include <array>
+
 #include "core/form1.h"
+#include "core/map_model.h"
+#include "core/units.h"
+#include "platform/components.h"
+#include "platform/text.h"
 
 namespace qv {
 
-// Not built yet.
-void TForm1::EXEXL1Click() {}
-void TForm1::N1Click() {}
-void TForm1::pmClear1Click() {}
-void TForm1::N2Click() {}
-void TForm1::pmClear3Click() {}
-void TForm1::N5Click() {}
-void TForm1::N6Click() {}
-void TForm1::pmClear5Click() {}
-void TForm1::N7Click() {}
-void TForm1::N8Click() {}
-void TForm1::pmClear6Click() {}
-void TForm1::N13Click() {}
-void TForm1::N14Click() {}
-void TForm1::pmClear7Click() {}
-void TForm1::StringGrid5MouseDown(MouseButton, int, int) {}
-void TForm1::StringGrid6MouseDown(MouseButton, int, int) {}
+const char kListTextSaveFilter[] = "QAVIR6 files (*.txt)|*.txt|All files (*.*)|*.*";
+const char kListTextOpenFilter[] = "Text files (*.Txt)|*.txt|All files (*.*)|*.*";
+
+namespace {
+
+// Field sources of a line besides column numbers.
+constexpr int kRowNumber = -1;
+constexpr int kNorthCell = -2;
+constexpr int kEastCell = -3;
+
+struct ListSpec {
+  int columns;           // columns an import empties and fills
+  int endTestColumns;    // a row with these columns all empty ends the walk
+  bool skipUnnamed;      // point lists: a row without a name is skipped instead
+  int fieldCount;        // fields of a line
+  std::array<int, 10> fields;
+};
+
+const ListSpec& Spec(ListKind kind) {
+  static const ListSpec kPoints{5, 0, true, 5, {0, kNorthCell, kEastCell, 4, 1}};
+  static const ListSpec kAngles{5, 5, false, 5, {0, 2, 3, 4, 1}};
+  static const ListSpec kResection{8, 7, false, 8, {0, 1, 2, 3, 4, 5, 6, 7}};
+  static const ListSpec kHorizontal{6, 1, false, 6, {kRowNumber, 1, 2, 3, 4, 5}};
+  static const ListSpec kVertical{4, 1, false, 4, {kRowNumber, 1, 2, 3}};
+  static const ListSpec kRaw{10, 10, false, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  switch (kind) {
+    case ListKind::KnownPoints:
+    case ListKind::StakeoutPoints: return kPoints;
+    case ListKind::StakeoutAngles: return kAngles;
+    case ListKind::Resection: return kResection;
+    case ListKind::HorizontalCurve: return kHorizontal;
+    case ListKind::VerticalCurve: return kVertical;
+    case ListKind::RawRecords: break;
+  }
+  return kRaw;
+}
+
+bool EmptyColumns(const TStringGrid& grid, int row, int cols) {
+  for (int c = 0; c < cols; ++c)
+    if (!grid.Cell(c, row).empty()) return false;
+  return true;
+}
+
+// The first of the two plan-coordinate columns is 2 in the point lists.
+int NorthColumn(int order) { return EastFirst(order) ? 3 : 2; }
+int EastColumn(int order) { return EastFirst(order) ? 2 : 3; }
+
+// The angle word of a stake-out line: its leading number (0 without one) in
+// the angle unit, brought into [0, 360) and shown in that unit.  An empty
+// field stays empty, so an empty cell comes back as it was written.
+std::string NormalisedAngle(std::string_view word, int angleUnit) {
+  if (word.empty()) return std::string();
+  return FormatAngle(AngleToDegrees(LeadingNumber(word), angleUnit), angleUnit);
+}
+
+}  // namespace
+
+int ListColumns(ListKind kind) { return Spec(kind).columns; }
+
+std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int coordinateOrder) {
+  const ListSpec& spec = Spec(kind);
+  std::string line;
+  for (int i = 0; i < spec.fieldCount; ++i) {
+    if (i > 0) line += ',';
+    int src = spec.fields[i];
+    if (src == kRowNumber)
+      line += std::to_string(row);
+    else if (src == kNorthCell)
+      line += grid.Cell(NorthColumn(coordinateOrder), row);
+    else if (src == kEastCell)
+      line += grid.Cell(EastColumn(coordinateOrder), row);
+    else
+      line += grid.Cell(src, row);
+  }
+  return line;
+}
+
+void ExportListText(ListKind kind, TStringGrid& grid, int coordinateOrder, TStringList& out) {
+  const ListSpec& spec = Spec(kind);
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    if (spec.skipUnnamed) {
+      if (grid.Cell(0, r).empty()) continue;
+      for (int c = 2; c <= 4; ++c)
+        if (grid.Cell(c, r).empty()) grid.SetCell(c, r, "0");
+    } else if (EmptyColumns(grid, r, spec.endTestColumns)) {
+      break;
+    }
+    out.Add(ListTextLine(kind, grid, r, coordinateOrder));
+  }
+}
+
+ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid& grid,
+                            int coordinateOrder, int angleUnit, MapExtents& extents) {
+  if (kind == ListKind::Resection || kind == ListKind::RawRecords) return {};  // only written
+  const ListSpec& spec = Spec(kind);
+  GridUpdate update(grid);
+  ClearGridColumns(grid, spec.columns);
+  EnsureDataRows(grid, lines.Count());
+  ImportResult result;
+  for (int k = 0; k < lines.Count(); ++k) {
+    const int r = k + 1;
+    LineFields w = SplitFields(lines.Lines[k], std::min(spec.columns, LineFields::kMaxFields));
+    result.cut |= w.cut;
+    switch (kind) {
+      case ListKind::KnownPoints:
+      case ListKind::StakeoutPoints:
+        // name, north, east, elevation, code
+        grid.SetCell(0, r, w[0]);
+        grid.SetCell(1, r, w[4]);
+        grid.SetCell(NorthColumn(coordinateOrder), r, w[1]);
+        grid.SetCell(EastColumn(coordinateOrder), r, w[2]);
+        grid.SetCell(4, r, w[3]);
+        WidenByTexts(extents, w[1], w[2]);
+        break;
+      case ListKind::StakeoutAngles:
+        // name, angle, distance, distance, code
+        grid.SetCell(0, r, w[0]);
+        grid.SetCell(1, r, w[4]);
+        grid.SetCell(2, r, NormalisedAngle(w[1], angleUnit));
+        grid.SetCell(3, r, w[2]);
+        grid.SetCell(4, r, w[3]);
+        break;
+      case ListKind::HorizontalCurve:
+      case ListKind::VerticalCurve:
+        for (int c = 0; c < spec.columns; ++c) grid.SetCell(c, r, w[c]);
+        if (kind == ListKind::HorizontalCurve)
+          WidenByTexts(extents, EastFirst(coordinateOrder) ? w[2] : w[1],
+                       EastFirst(coordinateOrder) ? w[1] : w[2]);
+        break;
+      case ListKind::Resection:
+      case ListKind::RawRecords:
+        break;
+    }
+    ++result.lines;
+  }
+  return result;
+}
+
+void ExportCodeList(const TStringGrid& grid, TStringList& out) {
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    const std::string& code = grid.Cell(0, r);
+    if (code.empty()) break;
+    out.Add(code + "," + grid.Cell(1, r));
+  }
+}
+
+CodeImportResult ImportCodeList(const TStringList& lines, TStringGrid& grid) {
+  constexpr size_t kCodeBytes = sizeof(CodeEntry::code) - 1;
+  static_assert(sizeof(CodeEntry::code) == sizeof(CodeEntry::description));
+  CodeImportResult result;
+  const int count = std::min(lines.Count(), kMaxCodes);
+  for (int k = count; k < lines.Count(); ++k)
+    if (SplitFields(lines.Lines[k], 1).count > 0) ++result.dropped;
+  GridUpdate update(grid);
+  ClearGridColumns(grid, 2);
+  EnsureDataRows(grid, count);
+  for (int k = 0; k < count; ++k) {
+    LineFields w = SplitFields(lines.Lines[k], 2, kCodeBytes);
+    result.cut |= w.cut;
+    grid.SetCell(0, k + 1, w[0]);
+    grid.SetCell(1, k + 1, w[1]);
+    ++result.lines;
+  }
+  return result;
+}
+
+// ---- Commands ----
+
+namespace {
+
+void ExportList(TForm1& f, ListKind kind, TStringGrid& grid) {
+  f.SaveDialog1->Filter = kListTextSaveFilter;
+  f.SaveDialog1->FilterIndex = 1;
+  if (!f.host().ExecuteSave(*f.SaveDialog1)) return;
+  TStringList lines;
+  ExportListText(kind, grid, f.st().units.CoordinateOrder, lines);
+  SaveTextLines(f.SaveDialog1->FileName, lines, /*backup=*/true);
+}
+
+void ImportList(TForm1& f, ListKind kind, TStringGrid& grid) {
+  f.OpenDialog1->Filter = kListTextOpenFilter;
+  f.OpenDialog1->FilterIndex = 1;
+  if (!f.host().ExecuteOpen(*f.OpenDialog1)) return;
+  TStringList lines;
+  LoadTextLines(f.OpenDialog1->FileName, lines);
+  const Units& u = f.st().units;
+  ReportImport(f.host(), ImportListText(kind, lines, grid, u.CoordinateOrder, u.AngleUnit,
+                                        f.st().map.Extents));
+}
+
+// The list of PopupMenu1 on the active page: the stake-out distances and
+// angles, the road grid clicked last, or (only written) the resection
+// observations.  False when none applies.
+bool PopupMenu1List(TForm1& f, bool forImport, ListKind& kind, TStringGrid*& grid) {
+  TTabSheet* page = f.PageControl1->ActivePage();
+  if (page == f.TabSheet3) {
+    kind = ListKind::StakeoutAngles;
+    grid = f.StringGrid3;
+  } else if (page == f.TabSheet5 && f.st().LastRoadGrid == 5) {
+    kind = ListKind::HorizontalCurve;
+    grid = f.StringGrid5;
+  } else if (page == f.TabSheet5 && f.st().LastRoadGrid == 6) {
+    kind = ListKind::VerticalCurve;
+    grid = f.StringGrid6;
+  } else if (page == f.TabSheet4 && !forImport) {
+    kind = ListKind::Resection;
+    grid = f.StringGrid4;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Each command first decides its list: when none applies (another page is
+// active, or no road grid was clicked yet) it asks for no file and changes
+// nothing.
+
+void TForm1::N6Click() {
+  if (PageControl1->ActivePage() == TabSheet1) ExportList(*this, ListKind::KnownPoints, *StringGrid1);
+}
+
+void TForm1::N5Click() {
+  if (PageControl1->ActivePage() == TabSheet1) ImportList(*this, ListKind::KnownPoints, *StringGrid1);
+}
+
+void TForm1::N8Click() {
+  if (PageControl1->ActivePage() == TabSheet2)
+    ExportList(*this, ListKind::StakeoutPoints, *StringGrid2);
+}
+
+void TForm1::N7Click() {
+  if (PageControl1->ActivePage() == TabSheet2)
+    ImportList(*this, ListKind::StakeoutPoints, *StringGrid2);
+}
+
+void TForm1::N1Click() {
+  ListKind kind;
+  TStringGrid* grid = nullptr;
+  if (PopupMenu1List(*this, false, kind, grid)) ExportList(*this, kind, *grid);
+}
+
+void TForm1::EXEXL1Click() {
+  ListKind kind;
+  TStringGrid* grid = nullptr;
+  if (PopupMenu1List(*this, true, kind, grid)) ImportList(*this, kind, *grid);
+}
+
+void TForm1::N2Click() { ExportList(*this, ListKind::RawRecords, *StringGrid7); }
+
+void TForm1::N14Click() {
+  SaveDialog1->Filter = kListTextOpenFilter;
+  SaveDialog1->FilterIndex = 1;
+  if (!host().ExecuteSave(*SaveDialog1)) return;
+  TStringList lines;
+  ExportCodeList(*StringGrid8, lines);
+  SaveTextLines(SaveDialog1->FileName, lines, /*backup=*/false);
+}
+
+void TForm1::N13Click() {
+  if (PageControl1->ActivePage() != TabSheet10) return;
+  OpenDialog1->Filter = kListTextOpenFilter;
+  OpenDialog1->FilterIndex = 1;
+  if (!host().ExecuteOpen(*OpenDialog1)) return;
+  TStringList lines;
+  LoadTextLines(OpenDialog1->FileName, lines);
+  CodeImportResult r = ImportCodeList(lines, *StringGrid8);
+  std::string message;
+  if (r.dropped > 0)
+    message += "The code list holds at most " + std::to_string(kMaxCodes) + " codes: " +
+               std::to_string(r.dropped) + " further lines were not read.";
+  if (r.cut) {
+    if (!message.empty()) message += "\r\n";
+    message += "Codes and descriptions longer than " + std::to_string(sizeof(CodeEntry::code) - 1) +
+               " bytes were cut to that length.";
+  }
+  if (!message.empty()) host().MessageBox(message, "Warning");
+}
+
+// ---- Clears ----
+
+void TForm1::pmClear1Click() {
+  ListKind kind;
+  TStringGrid* grid = nullptr;
+  if (PopupMenu1List(*this, true, kind, grid)) ClearGridColumns(*grid, ListColumns(kind));
+}
+
+void TForm1::pmClear3Click() {
+  if (PageControl1->ActivePage() == TabSheet8) ClearGridColumns(*StringGrid7, 10);
+}
+
+void TForm1::pmClear5Click() {
+  if (PageControl1->ActivePage() == TabSheet1) ClearGridColumns(*StringGrid1, 5);
+}
+
+void TForm1::pmClear6Click() {
+  if (PageControl1->ActivePage() == TabSheet2) ClearGridColumns(*StringGrid2, 5);
+}
+
+void TForm1::pmClear7Click() {
+  if (PageControl1->ActivePage() == TabSheet10) ClearGridColumns(*StringGrid8, 2);
+}
+
+// ---- Road grids ----
+
+void TForm1::StringGrid5MouseDown(MouseButton button, int, int) {
+  st().LastRoadGrid = 5;
+  if (button == MouseButton::Right) {
+    StringGrid5->focused = false;
+    StringGrid6->focused = true;
+  }
+}
+
+void TForm1::StringGrid6MouseDown(MouseButton button, int, int) {
+  st().LastRoadGrid = 6;
+  if (button == MouseButton::Right) {
+    StringGrid6->focused = false;
+    StringGrid5->focused = true;
+  }
+}
 
 }  // namespace qv

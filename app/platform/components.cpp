@@ -12,23 +12,27 @@ const std::string kEmpty;
 bool TStringList::LoadFromFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  Lines.clear();
   std::string all;
   char buf[1 << 16];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
   bool ok = !std::ferror(f);
   std::fclose(f);
+  SetText(all);
+  return ok;
+}
+
+void TStringList::SetText(std::string_view all) {
+  Lines.clear();
   size_t start = 0;
   for (size_t i = 0; i < all.size(); ++i) {
     if (all[i] == '\r' || all[i] == '\n') {
-      Lines.emplace_back(all, start, i - start);
+      Lines.emplace_back(all.substr(start, i - start));
       if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
       start = i + 1;
     }
   }
-  if (start < all.size()) Lines.emplace_back(all, start, std::string::npos);
-  return ok;
+  if (start < all.size()) Lines.emplace_back(all.substr(start));
 }
 
 bool TStringList::SaveToFile(const std::string& path) const {

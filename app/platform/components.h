@@ -90,6 +90,8 @@ class TStringList {
   int Count() const { return static_cast<int>(Lines.size()); }
   // Loads a file as lines (CR LF, LF or CR ends); false when it cannot be read.
   bool LoadFromFile(const std::string& path);
+  // Sets the lines from text by the same line-end rules.
+  void SetText(std::string_view text);
   // Writes every line followed by "\r\n"; false on any failure.
   bool SaveToFile(const std::string& path) const;
 };

@@ -173,12 +173,18 @@ std::string FormatFixed(double value, int decimals) {
   return s;
 }
 
-double LeadingNumber(std::string_view text) {
+bool TryLeadingNumber(std::string_view text, double& value) {
   while (!text.empty() && (IsBlank(text.front()) || text.front() == '\v' || text.front() == '\f'))
     text.remove_prefix(1);
   double v = 0;
-  if (ParseNumber(text, v) == 0 || !std::isfinite(v)) return 0;
-  return v;
+  if (ParseNumber(text, v) == 0 || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+double LeadingNumber(std::string_view text) {
+  double v = 0;
+  return TryLeadingNumber(text, v) ? v : 0;
 }
 
 namespace {

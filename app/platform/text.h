@@ -48,6 +48,8 @@ void AppendFixed(std::string& out, double value, int decimals);
 // longest leading number, 0 when there is none ("12a" is 12).  Never returns
 // a non-finite value.
 double LeadingNumber(std::string_view text);
+// The same parse, telling whether the text begins with a (finite) number.
+bool TryLeadingNumber(std::string_view text, double& value);
 
 // GBK <-> UTF-8 at the window boundary.  Bytes that do not convert are
 // replaced, never dropped silently into a shorter text.

@@ -1,0 +1,112 @@
+#include "exchange/text_io.h"
+
+#include "core/map_model.h"
+#include "platform/components.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/text.h"
+
+namespace qv {
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimSpace(std::string_view t) {
+  while (!t.empty() && IsSpace(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsSpace(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+}  // namespace
+
+std::string_view BoundText(std::string_view text, size_t maxBytes, bool& cut) {
+  if (text.size() <= maxBytes) return text;
+  cut = true;
+  // Walk whole characters: a GBK lead byte takes one trail byte, or three
+  // more when the next is a digit (the four-byte GB18030 form).
+  size_t end = 0;
+  while (end < text.size()) {
+    auto b = static_cast<unsigned char>(text[end]);
+    size_t len = 1;
+    if (b >= 0x81 && b <= 0xFE && end + 1 < text.size()) {
+      auto t = static_cast<unsigned char>(text[end + 1]);
+      len = (t >= 0x30 && t <= 0x39) ? 4 : 2;
+    }
+    if (end + len > maxBytes) break;
+    end += len;
+  }
+  return text.substr(0, end);
+}
+
+LineFields SplitFields(std::string_view line, int maxFields, size_t maxBytes) {
+  LineFields out;
+  if (maxFields > LineFields::kMaxFields) maxFields = LineFields::kMaxFields;
+  auto add = [&](std::string_view f) { out.field[out.count++] = BoundText(f, maxBytes, out.cut); };
+  if (line.find(',') != std::string_view::npos) {
+    size_t pos = 0;
+    while (out.count < maxFields) {
+      size_t comma = line.find(',', pos);
+      add(TrimSpace(line.substr(pos, comma == std::string_view::npos ? comma : comma - pos)));
+      if (comma == std::string_view::npos) break;
+      pos = comma + 1;
+    }
+    return out;
+  }
+  size_t i = 0, n = line.size();
+  while (out.count < maxFields) {
+    while (i < n && IsSpace(line[i])) ++i;
+    if (i == n) break;
+    size_t start = i;
+    while (i < n && !IsSpace(line[i])) ++i;
+    add(line.substr(start, i - start));
+  }
+  return out;
+}
+
+void LoadTextLines(const std::string& path, TStringList& lines) {
+  if (!lines.LoadFromFile(path)) throw Exception("Cannot open file \"" + path + "\"");
+}
+
+void SaveTextLines(const std::string& path, const TStringList& lines, bool backup) {
+  std::string bytes;
+  size_t size = 0;
+  for (const auto& l : lines.Lines) size += l.size() + 2;
+  bytes.reserve(size);
+  for (const auto& l : lines.Lines) {
+    bytes += l;
+    bytes += "\r\n";
+  }
+  if (backup && !MakeBackup(path))
+    throw Exception("Cannot rename file \"" + path + "\" to \"" + BackupName(path) + "\"");
+  if (!WriteFileAtomically(path, bytes)) throw Exception("Cannot create file \"" + path + "\"");
+}
+
+void ClearGridColumns(TStringGrid& grid, int cols) {
+  GridUpdate update(grid);
+  for (int r = 1; r < grid.RowCount(); ++r)
+    for (int c = 0; c < cols; ++c) grid.SetCell(c, r, "");
+}
+
+void EnsureDataRows(TStringGrid& grid, int lastRow) {
+  if (grid.RowCount() < lastRow + 1) grid.SetRowCount(lastRow + 1);
+}
+
+void WidenByTexts(MapExtents& extents, std::string_view north, std::string_view east) {
+  double n = 0, e = 0;
+  if (TryLeadingNumber(north, n) && TryLeadingNumber(east, e)) extents.Widen(n, e);
+}
+
+void ReportImport(Host& host, const ImportResult& result) {
+  if (result.cut)
+    host.MessageBox("Some fields were longer than " + std::to_string(kMaxFieldBytes) +
+                        " bytes and were cut to that length.",
+                    "Warning");
+}
+
+GridUpdate::GridUpdate(TStringGrid& grid) : grid_(grid) { grid_.BeginUpdate(); }
+GridUpdate::~GridUpdate() { grid_.EndUpdate(); }
+
+}  // namespace qv
