@@ -44,7 +44,10 @@ std::string_view BoundText(std::string_view text, size_t maxBytes, bool& cut) {
 LineFields SplitFields(std::string_view line, int maxFields, size_t maxBytes) {
   LineFields out;
   if (maxFields > LineFields::kMaxFields) maxFields = LineFields::kMaxFields;
-  auto add = [&](std::string_view f) { out.field[out.count++] = BoundText(f, maxBytes, out.cut); };
+  // A field cut to its limit may end in white space, which is trimmed too.
+  auto add = [&](std::string_view f) {
+    out.field[out.count++] = TrimSpace(BoundText(f, maxBytes, out.cut));
+  };
   if (line.find(',') != std::string_view::npos) {
     size_t pos = 0;
     while (out.count < maxFields) {

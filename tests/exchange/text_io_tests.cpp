@@ -47,6 +47,9 @@ TEST(SplitFields, FieldsAreCutToTheirLimitWithoutSplittingCharacters) {
   EXPECT_EQ(f[1].size(), kMaxFieldBytes);
   EXPECT_EQ(f[2], "3");
   EXPECT_FALSE(SplitFields(std::string(255, 'b'), 5).cut);
+  // A field cut inside its blanks keeps no blank at its end.
+  const std::string spaced = std::string(254, 'c') + "   d,e";
+  EXPECT_EQ(SplitFields(spaced, 5)[0], std::string(254, 'c'));
 
   struct Case {
     std::string text;
