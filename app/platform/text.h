@@ -34,8 +34,8 @@ int StrToInt(std::string_view text);
 bool TryStrToFloat(std::string_view text, double& value);
 
 // The class library's general number format: 15 significant digits, no
-// trailing zeros, fixed notation from 0.0001 up to 15 digits before the
-// point, otherwise scientific ("1E15", "1.5E-5").
+// trailing zeros, fixed notation from 0.00001 up to 15 digits before the
+// point, otherwise scientific ("1E15", "1.5E-6").
 std::string FloatToStr(double value);
 std::string IntToStr(long long value);
 
