@@ -1,8 +1,410 @@
+#include "core/contours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "core/form1.h"
+#include "core/units.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace qv {
 
-// Not built yet.
-void TForm1::Button4Click() {}
+namespace {
+
+const char* const kErrorCaption = "错误信息";
+const char* const kContourLayer = "等高线";
+const char* const kBadInterval = "等高距必须是大于0的整数";
+const char* const kNoTemplate = "不能读取DXF模板文件 ";
+const char* const kCannotCreate = "不能创建文件 ";
+const char* const kWriteFailed = "写文件出错 ";
+
+// Screen coordinates saturate, so a far point cannot overflow.
+int Pixel(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
+bool Above(const Tin& tin, int32_t v) { return tin.elevation[v] >= tin.contourLevel; }
+
+bool Crosses(const Tin& tin, const TinTriangle& T, int k) {
+  return Above(tin, T.vertex[k]) != Above(tin, T.vertex[TinPrev(k)]);
+}
+
+// The two crossed edges of a crossed triangle, in index order.
+void CrossedEdges(const Tin& tin, const TinTriangle& T, int32_t& e1, int32_t& e2) {
+  e1 = e2 = -1;
+  for (int k = 0; k < 3; ++k)
+    if (Crosses(tin, T, k)) (e1 < 0 ? e1 : e2) = k;
+}
+
+// One walk of a contour away from its first triangle.
+struct Walk {
+  int32_t triangle, edge;
+  double headN, headE;
+  bool stopped = false;
+};
+
+class Tracer {
+ public:
+  Tracer(Tin& tin, ContourOutput& out) : tin_(tin), out_(out) {}
+
+  void Level(double level, bool marked) {
+    tin_.contourLevel = level;
+    marked_ = marked;
+    const int32_t last = tin_.lastTriangle;
+    for (int32_t t = 0; t <= last; ++t) {
+      const TinTriangle& T = tin_.triangles[t];
+      const bool a0 = Above(tin_, T.vertex[0]);
+      tin_.marks[t] = a0 == Above(tin_, T.vertex[1]) && a0 == Above(tin_, T.vertex[2]) ? -1 : 1;
+    }
+    for (int32_t t = 0; t <= last; ++t)
+      if (tin_.marks[t] != -1) Trace(t);
+  }
+
+ private:
+  // The contour buffer is filled from its middle, so points can be put
+  // before the first as cheaply as after the last.
+  static constexpr int32_t kMiddle = kTinTriangleSlots + 2;
+
+  void Trace(int32_t t) {
+    int32_t e1, e2;
+    CrossedEdges(tin_, tin_.triangles[t], e1, e2);
+    if (e2 < 0) {
+      tin_.marks[t] = -1;
+      return;
+    }
+    Walk front{t, e1, 0, 0}, back{t, e2, 0, 0};
+    ContourCrossing(tin_, t, e1, front.headN, front.headE);
+    ContourCrossing(tin_, t, e2, back.headN, back.headE);
+    // Both crossings on one vertex: nothing to draw from here; the triangle
+    // stays open for a contour that passes through the vertex.
+    if (front.headN == back.headN && front.headE == back.headE) return;
+    tin_.marks[t] = -1;
+    first_ = kMiddle;
+    last_ = kMiddle + 1;
+    Put(first_, front);
+    Put(last_, back);
+    while (!front.stopped || !back.stopped) {
+      if (!front.stopped) Step(front, true);
+      if (Closed(front, back)) break;
+      if (!back.stopped) Step(back, false);
+      if (Closed(front, back)) break;
+    }
+    const int32_t count = last_ - first_ + 1;
+    if (out_.dxf) WriteContourSpline(*out_.dxf, tin_, first_, count, marked_, spline_);
+    Draw(count);
+  }
+
+  bool Closed(Walk& front, Walk& back) {
+    if (front.headN != back.headN || front.headE != back.headE) return false;
+    front.stopped = back.stopped = true;
+    return true;
+  }
+
+  void Put(int32_t at, const Walk& w) {
+    tin_.contourN[at] = w.headN;
+    tin_.contourE[at] = w.headE;
+  }
+
+  void Step(Walk& w, bool atFront) {
+    int32_t t = w.triangle, k = w.edge;
+    const int32_t u = tin_.triangles[t].neighbour[k];
+    if (u < 0 || tin_.marks[u] == -1 || !ContourStep(tin_, t, k)) {
+      w.stopped = true;
+      return;
+    }
+    w.triangle = t;
+    w.edge = k;
+    ContourCrossing(tin_, t, k, w.headN, w.headE);
+    const int32_t end = atFront ? first_ : last_;
+    if (std::fabs(w.headN - tin_.contourN[end]) > 0.0001 ||
+        std::fabs(w.headE - tin_.contourE[end]) > 0.0001)
+      Put(atFront ? --first_ : ++last_, w);
+    tin_.marks[t] = -1;
+  }
+
+  void Draw(int32_t count) {
+    DeviceContext* dc = out_.canvas;
+    if (!dc || out_.height <= 0) return;
+    const double H = out_.height, W = out_.width;
+    const double spanN = tin_.maxN - tin_.minN, spanE = tin_.maxE - tin_.minE;
+    const double span = spanE >= spanN ? spanE : spanN;
+    if (!(span > 0)) return;
+    const double s = H / span;
+    const double originN = (tin_.maxN + tin_.minN) / 2 - H * 0.5 / s;
+    const double originE = (tin_.maxE + tin_.minE) / 2 - W * 0.5 / s;
+    points_.clear();
+    for (int32_t i = first_; i <= last_; ++i)
+      points_.push_back({Pixel((tin_.contourE[i] - originE) * s),
+                         Pixel(H - (tin_.contourN[i] - originN) * s)});
+    dc->SetPenColor(marked_ ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    if (out_.bezier) {
+      const int32_t lastIndex = count - 1;
+      const int32_t m = 3 * (lastIndex / 3 + 1) + 1;
+      points_.resize(m, points_.back());
+      dc->PolyBezier(points_.data(), m);
+    } else {
+      dc->Polyline(points_.data(), count);
+    }
+  }
+
+  Tin& tin_;
+  ContourOutput& out_;
+  bool marked_ = false;
+  int32_t first_ = 0, last_ = 0;
+  CubicSpline spline_;
+  std::vector<TPoint> points_;
+};
+
+}  // namespace
+
+void ContourCrossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east) {
+  const TinTriangle& T = tin.triangles[t];
+  const int32_t lo = std::min(T.vertex[k], T.vertex[TinPrev(k)]);
+  const int32_t hi = std::max(T.vertex[k], T.vertex[TinPrev(k)]);
+  const double f = (tin.contourLevel - tin.elevation[lo]) / (tin.elevation[hi] - tin.elevation[lo]);
+  north = tin.north[lo] + f * (tin.north[hi] - tin.north[lo]);
+  east = tin.east[lo] + f * (tin.east[hi] - tin.east[lo]);
+}
+
+bool ContourStep(const Tin& tin, int32_t& t, int32_t& k) {
+  const int32_t u = tin.triangles[t].neighbour[k];
+  if (u < 0) return false;
+  const TinTriangle& U = tin.triangles[u];
+  for (int j = 0; j < 3; ++j) {
+    if (U.neighbour[j] == t || !Crosses(tin, U, j)) continue;
+    t = u;
+    k = j;
+    return true;
+  }
+  return false;
+}
+
+void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t count,
+                        bool marked, CubicSpline& work) {
+  const double* n = tin.contourN.data() + first;
+  const double* e = tin.contourE.data() + first;
+  FitCubicSpline(e, n, count, work);
+  const std::string L = FormatFixed(tin.contourLevel, 6);
+  dxf.Str(0, "SPLINE");
+  dxf.Handle();
+  dxf.Str(330, "1F");
+  dxf.Str(100, "AcDbEntity");
+  dxf.Str(8, kContourLayer);
+  if (marked) dxf.Str(62, "1");
+  dxf.Str(100, "AcDbSpline");
+  dxf.Str(70, "   8");
+  dxf.Str(71, "   3");
+  dxf.Str(72, " " + std::to_string(count + 6));
+  dxf.Str(73, " " + std::to_string(count + 2));
+  dxf.Str(74, " " + std::to_string(count));
+  dxf.Str(42, " 0.0");
+  dxf.Str(43, " 0.0");
+  dxf.Str(44, " 0.0");
+  for (double k : work.knots) dxf.Real(40, k);
+  for (int32_t i = 0; i < count + 2; ++i) {
+    dxf.Real(10, tin.originE + work.cx[i]);
+    dxf.Real(20, tin.originN + work.cy[i]);
+    dxf.Str(30, L);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    dxf.Real(11, tin.originE + e[i]);
+    dxf.Real(21, tin.originN + n[i]);
+    dxf.Str(31, L);
+  }
+}
+
+void TraceContours(Tin& tin, ContourOutput& out, int32_t interval) {
+  if (interval > 0 && tin.pointCount > 0 && tin.lastTriangle >= 0) {
+    const int64_t kFirst = static_cast<int64_t>(std::ceil(tin.minZ / interval));
+    const int64_t kLast = static_cast<int64_t>(std::floor(tin.maxZ / interval));
+    Tracer tracer(tin, out);
+    for (int64_t k = kFirst; k <= kLast; ++k) {
+      const double level = static_cast<double>(k) * interval;
+      if (out.onLevel) out.onLevel(level);
+      tracer.Level(level, k % 5 == 0);
+    }
+  }
+  if (out.onLevel) out.onLevel(std::nullopt);
+}
+
+void FitTinView(Tin& tin, int imageHeight) {
+  const double dN = tin.maxN - tin.minN, dE = tin.maxE - tin.minE;
+  const double span = dE >= dN ? dE : dN;
+  tin.TinViewScale = span > 0 ? imageHeight / span : 1.0;
+  tin.TinViewCentreN = GetTinMinN(tin) + dN / 2;
+  tin.TinViewCentreE = GetTinMinE(tin) + dE / 2;
+}
+
+// ---- The command ----
+
+namespace {
+
+// The map image's size: its surface when it has one, else the form's.
+void ImageSize(const TImage& image, int& width, int& height) {
+  width = image.Width;
+  height = image.Height;
+  if (image.Canvas && image.Canvas->Height() > 0) {
+    width = image.Canvas->Width();
+    height = image.Canvas->Height();
+  }
+}
+
+// The known points of StringGrid1 in metres, rows 1 .. up to the first row in
+// which the north, east or elevation cell is empty.
+TinPointSource KnownPointSource(TForm1& form) {
+  return [&form](const TinPointSink& take) {
+    const TStringGrid& g = *form.StringGrid1;
+    const Units& units = form.st().units;
+    const int nCol = units.CoordinateOrder == 1 ? 3 : 2;
+    const int eCol = units.CoordinateOrder == 1 ? 2 : 3;
+    for (int r = 1; r < g.RowCount(); ++r) {
+      if (g.Cell(2, r).empty() || g.Cell(3, r).empty() || g.Cell(4, r).empty()) break;
+      const double n = DistanceToMeters(StrToFloat(g.Cell(nCol, r)), units.LengthUnit);
+      const double e = DistanceToMeters(StrToFloat(g.Cell(eCol, r)), units.LengthUnit);
+      const double z = DistanceToMeters(StrToFloat(g.Cell(4, r)), units.LengthUnit);
+      form.ProcessMessages();
+      take(n, e, z);
+    }
+  };
+}
+
+void WriteLayerRecord(DxfWriter& dxf, const char* name) {
+  dxf.Str(0, "LAYER");
+  dxf.Handle();
+  dxf.Str(100, "AcDbSymbolTableRecord");
+  dxf.Str(100, "AcDbLayerTableRecord");
+  dxf.Str(2, name);
+  dxf.Str(70, "     0");
+  dxf.Str(62, "     7");
+  dxf.Str(6, "CONTINUOUS");
+}
+
+// Enables the button again however the command ends.
+struct ButtonGuard {
+  TButton* button;
+  ~ButtonGuard() { button->SetEnabled(true); }
+};
+
+}  // namespace
+
+void TForm1::Button4Click() {
+  ButtonGuard guard{Button4};
+  Button4->SetEnabled(false);
+  if (CheckBox5->Checked()) {
+    PageControl1->SetActivePage(TabSheet6);
+    ProcessMessages();
+  }
+  Tin& tin = *st().tin;
+
+  // Every input is checked before anything is built or written.
+  const double maxEdge = StrToFloat(Edit5->Text());
+  const double minZ = StrToFloat(Edit6->Text());
+  const double maxZ = StrToFloat(Edit7->Text());
+  const int interval = StrToInt(Edit3->Text());
+  if (interval <= 0) {
+    host().MessageBox(kBadInterval, kErrorCaption);
+    return;
+  }
+  tin.range = {minZ, maxZ};
+
+  OpenDialog1->Filter = "cad dxf文件 (*.dxf)|*.dxf|所有文件(*.*)|*.*";
+  OpenDialog1->FileName = "CAD.dxf";
+  OpenDialog1->FilterIndex = 1;
+  int width = 0, height = 0;
+  if (host().ExecuteOpen(*OpenDialog1)) {
+    const std::string output = OpenDialog1->FileName;
+    const std::string& start = st().StartDirectory;
+    std::string pieces[3];
+    const char* const names[3] = {"a01.lib", "a02.lib", "a03.lib"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = start.empty() ? names[i] : PathJoin(start, names[i]);
+      if (!ReadWholeFile(path, pieces[i]) || pieces[i].empty()) {
+        host().MessageBox(kNoTemplate + path, kErrorCaption);
+        return;
+      }
+    }
+
+    if (CheckBox1->Checked()) {
+      const TinPointSource source = tin.points ? tin.points : KnownPointSource(*this);
+      try {
+        BuildTin(tin, maxEdge, true, source);
+      } catch (const TinError& e) {
+        host().MessageBox(e.Message(), kErrorCaption);
+        return;
+      }
+    }
+    Memo1->Clear();
+    Memo1->Add("地形点总数：" + IntToStr(GetTinPointCount(tin)));
+    Memo1->Add("重合的地形点：" + IntToStr(GetTinCoincidentCount(tin)));
+    Memo1->Add("舍弃的地形点：" + IntToStr(GetTinUninsertedCount(tin)));
+    Memo1->Add("三角形总数：" + IntToStr(GetTinLastTriangle(tin) + 1));
+    Memo1->Add("最小纵坐标：" + FloatToStr(GetTinMinN(tin)));
+    Memo1->Add("最大纵坐标：" + FloatToStr(GetTinMaxN(tin)));
+    Memo1->Add("最小横坐标：" + FloatToStr(GetTinMinE(tin)));
+    Memo1->Add("最大横坐标：" + FloatToStr(GetTinMaxE(tin)));
+    Memo1->Add("最小高程：" + FloatToStr(GetTinMinZ(tin)));
+    Memo1->Add("最大高程：" + FloatToStr(GetTinMaxZ(tin)));
+    Memo1->Add("");
+
+    OutputSink sink;
+    if (!sink.Open(output)) {
+      host().MessageBox(kCannotCreate + output, kErrorCaption);
+      return;
+    }
+    if (!start.empty()) SetCurrentDirectory(start);
+    DxfWriter dxf(sink, st().dxf);
+    dxf.Raw(pieces[0]);
+    WriteLayerRecord(dxf, "0");
+    WriteLayerRecord(dxf, kContourLayer);
+    dxf.Raw("\r\n");
+    dxf.Raw(pieces[1]);
+
+    ImageSize(*Image1, width, height);
+    FitTinView(tin, height);
+    ContourOutput out;
+    out.dxf = &dxf;
+    out.canvas = Image1->Canvas;
+    out.width = width;
+    out.height = height;
+    out.bezier = CheckBox4->Checked();
+    out.onLevel = [this](std::optional<double> level) {
+      Memo1->SetLine(11, level ? "当前追踪的等高线高程：" + FloatToStr(*level) : std::string());
+    };
+    TraceContours(tin, out, interval);
+    dxf.Raw("\r\n");
+    dxf.Raw(pieces[2]);
+    if (!sink.Close()) {
+      host().MessageBox(kWriteFailed + output, kErrorCaption);
+      return;
+    }
+  }
+  ImageSize(*Image1, width, height);
+  FitTinView(tin, height);
+  disp();
+}
+
+void TForm1::disp() {
+  DeviceContext* dc = Image1->Canvas;
+  if (!dc) return;
+  const Tin& tin = *st().tin;
+  int width = 0, height = 0;
+  ImageSize(*Image1, width, height);
+  const double H = height, W = width, s = tin.TinViewScale;
+  const double originN = tin.TinViewCentreN - H * 0.5 / s - tin.originN;
+  const double originE = tin.TinViewCentreE - W * 0.5 / s - tin.originE;
+  dc->SetPenColor(clBlack);
+  dc->SetPenWidth(0);
+  for (int32_t i = 0; i < tin.pointCount; ++i) {
+    const double x = (tin.east[i] - originE) * s;
+    const double y = H - (tin.north[i] - originN) * s;
+    dc->Rectangle(Pixel(x), Pixel(y), Pixel(x + 2), Pixel(y + 2));
+  }
+  Image1->Invalidate();
+}
 
 }  // namespace qv

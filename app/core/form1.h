@@ -193,6 +193,8 @@ class TForm1 : public Form {
 
   // ---- Network and contours ----
   void Button4Click();
+  // Draws the network's points on the map image.
+  void disp();
 
   // ---- Cross sections ----
   void ListBox1Click();

@@ -1,0 +1,58 @@
+// Contour lines traced over the triangulated network: every level that is a
+// multiple of the interval, each contour written as a DXF SPLINE on layer
+// "等高线" and drawn on the map image.
+//
+// A vertex exactly on a level counts as above it, so every crossed triangle
+// has exactly two crossed edges; the crossing on an edge is computed from its
+// lower-numbered end, so the two triangles that share the edge give the same
+// point and a closed contour closes exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/bspline.h"
+#include "core/dxf_context.h"
+#include "core/tin.h"
+#include "platform/device_context.h"
+
+namespace qv {
+
+// Where the traced contours go; each target may be left out.
+struct ContourOutput {
+  DxfWriter* dxf = nullptr;          // the SPLINE entities
+  DeviceContext* canvas = nullptr;   // the map image
+  int width = 0, height = 0;         // the map image's size in pixels
+  bool bezier = true;                // Bézier curves, else polylines
+  // Told each level before it is traced, and std::nullopt after the last.
+  std::function<void(std::optional<double> level)> onLevel;
+};
+
+// Traces every level kFirst x interval .. kLast x interval, where kFirst x
+// interval is the first multiple at or above the lowest elevation and
+// kLast x interval the last at or below the highest.  interval > 0.
+void TraceContours(Tin& tin, ContourOutput& out, int32_t interval);
+
+// Moves a walk from triangle t across its edge k into the triangle there and
+// sets k to the other edge by which the level (tin.contourLevel) leaves it.
+// False, with t and k unchanged, when no triangle lies across or the level
+// has no exit there.
+bool ContourStep(const Tin& tin, int32_t& t, int32_t& k);
+
+// The point where the level crosses edge k of triangle t, relative to the
+// network's origin.
+void ContourCrossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east);
+
+// Writes the contour held in tin.contourN/E[first .. first + count - 1] as
+// one SPLINE: fit points, and the clamped cubic B-spline through them as
+// knots and control points.  A marked level (every fifth interval) gets
+// colour 1.
+void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t count,
+                        bool marked, CubicSpline& work);
+
+// Fits the network's extents into an image of the given height: sets
+// TinViewScale (pixels per metre) and the view centre.
+void FitTinView(Tin& tin, int imageHeight);
+
+}  // namespace qv
