@@ -166,6 +166,11 @@ void ContourCrossing(const Tin& tin, int32_t t, int32_t k, double& north, double
   const TinTriangle& T = tin.triangles[t];
   const int32_t lo = std::min(T.vertex[k], T.vertex[TinPrev(k)]);
   const int32_t hi = std::max(T.vertex[k], T.vertex[TinPrev(k)]);
+  if (tin.elevation[hi] == tin.contourLevel) {  // the vertex itself, exactly
+    north = tin.north[hi];
+    east = tin.east[hi];
+    return;
+  }
   const double f = (tin.contourLevel - tin.elevation[lo]) / (tin.elevation[hi] - tin.elevation[lo]);
   north = tin.north[lo] + f * (tin.north[hi] - tin.north[lo]);
   east = tin.east[lo] + f * (tin.east[hi] - tin.east[lo]);
@@ -190,11 +195,9 @@ void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t c
   const double* e = tin.contourE.data() + first;
   FitCubicSpline(e, n, count, work);
   const std::string L = FormatFixed(tin.contourLevel, 6);
-  dxf.Str(0, "SPLINE");
-  dxf.Handle();
-  dxf.Str(330, "1F");
+  dxf.BeginEntity("SPLINE", true);
   dxf.Str(100, "AcDbEntity");
-  dxf.Str(8, kContourLayer);
+  dxf.LayerName(kContourLayer);
   if (marked) dxf.Str(62, "1");
   dxf.Str(100, "AcDbSpline");
   dxf.Str(70, "   8");

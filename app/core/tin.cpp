@@ -317,8 +317,9 @@ void InitTin(Tin& tin) {
   tin.elevation.assign(kTinPointSlots, 0.0);
   tin.triangles.assign(kTinTriangleSlots, TinTriangle{{0, 0, 0}, {-1, -1, -1}});
   tin.order.assign(kTinPointSlots, 0);
-  tin.contourN.assign(kTinTriangleSlots + 2, 0.0);
-  tin.contourE.assign(kTinTriangleSlots + 2, 0.0);
+  // A contour grows both ways from the middle of its buffer.
+  tin.contourN.assign(2 * (kTinTriangleSlots + 2), 0.0);
+  tin.contourE.assign(2 * (kTinTriangleSlots + 2), 0.0);
   tin.marks.assign(kTinTriangleSlots, -1);
   tin.workA.assign(kTinPointSlots, 0);
   tin.workB.assign(kTinPointSlots, 0);
@@ -398,7 +399,7 @@ void BuildNetwork(Tin& tin, double maxEdge, bool jitter, const TinPointSource& s
   // serpentine order (rows along east, odd rows with north increasing).
   const double spanN = tin.maxN - tin.minN, spanE = tin.maxE - tin.minE;
   const double originN = tin.minN - spanN * 0.05, originE = tin.minE - spanE * 0.05;
-  const int32_t k = static_cast<int32_t>(std::pow(static_cast<double>(n), 0.25) + 1);
+  const int32_t k = TinBinsPerSide(n);
   const double wN = spanN * 1.1 / k, wE = spanE * 1.1 / k;
   int32_t* key = tin.workKey.data();
   for (int32_t j = 0; j < n; ++j) {
@@ -490,6 +491,10 @@ void BuildNetwork(Tin& tin, double maxEdge, bool jitter, const TinPointSource& s
 }
 
 }  // namespace
+
+int32_t TinBinsPerSide(int32_t pointCount) {
+  return static_cast<int32_t>(std::pow(static_cast<double>(pointCount), 0.25) + 1);
+}
 
 int32_t LocateTriangle(const Tin& tin, int32_t q, int32_t t, int32_t& edge) {
   edge = -1;

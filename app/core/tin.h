@@ -87,7 +87,8 @@ struct Tin {
   double minN = 0, maxN = 0, minE = 0, maxE = 0, minZ = 0, maxZ = 0;
 
   // The contour tracer's workspace: the level, the points of the contour
-  // being traced (relative) and one mark per triangle.
+  // being traced (relative; it grows both ways from the middle of the
+  // buffers) and one mark per triangle.
   double contourLevel = 0.0;
   std::vector<double> contourN, contourE;
   std::vector<int8_t> marks;
@@ -117,6 +118,8 @@ void InitTin(Tin& tin);
 // points all on one line, or a broken neighbour link; the network then has
 // no triangles.  Exceptions of the source pass through the same way.
 void BuildTin(Tin& tin, double maxEdge, bool jitter, const TinPointSource& source);
+// Bins per side of the build's serpentine bin grid: trunc(n^0.25 + 1).
+int32_t TinBinsPerSide(int32_t pointCount);
 // Fills the points and their extents from the source.
 void GatherTinPoints(Tin& tin, bool jitter, const TinPointSource& source);
 
