@@ -46,9 +46,9 @@ from ezdxf import recover
 doc, auditor = recover.readfile(sys.argv[1])
 second = doc.audit()
 for e in list(auditor.errors) + list(second.errors):
-    print('ERROR', e)
+    print('ERROR', e.code, e.message)
 for f in list(auditor.fixes) + list(second.fixes):
-    print('FIX', f)
+    print('FIX', f.code, f.message)
 msp = doc.modelspace()
 contour = '\u7b49\u9ad8\u7ebf'
 print('splines', len(msp.query('SPLINE')))
@@ -188,12 +188,18 @@ TEST(DxfReaders, ASurveysContourFileReadsCleanly) {
   EXPECT_NE(out.find("on-contour-layer " + std::to_string(splines) + "\n"), std::string::npos)
       << out;
 
+  // Every feature read, its layer name decoded from the file's code page.
   std::string info;
-  EXPECT_EQ(RunTool("ogrinfo -ro -so -al " + file, info), 0) << info;
-  EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
-  EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+  EXPECT_EQ(RunTool("ogrinfo -ro -al -geom=NO " + file, info), 0) << info.substr(0, 2000);
+  EXPECT_EQ(info.find("ERROR"), std::string::npos) << info.substr(0, 2000);
+  EXPECT_EQ(info.find("Warning"), std::string::npos) << info.substr(0, 2000);
   EXPECT_NE(info.find("Feature Count: " + std::to_string(splines) + "\n"), std::string::npos)
-      << info;
+      << info.substr(0, 2000);
+  const std::string layerLine = "Layer (String) = " + U8(u8"等高线") + "\n";
+  size_t onLayer = 0;
+  for (size_t at = info.find(layerLine); at != std::string::npos; at = info.find(layerLine, at + 1))
+    ++onLayer;
+  EXPECT_EQ(onLayer, splines);
 }
 
 }  // namespace
