@@ -7,6 +7,7 @@
 
 #include "core/form1.h"
 #include "core/units.h"
+#include "core/view.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -20,13 +21,6 @@ const char* const kBadInterval = "等高距必须是大于0的整数";
 const char* const kNoTemplate = "不能读取DXF模板文件 ";
 const char* const kCannotCreate = "不能创建文件 ";
 const char* const kWriteFailed = "写文件出错 ";
-
-// Screen coordinates saturate, so a far point cannot overflow.
-int Pixel(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (!(v == v)) return 0;
-  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
-}
 
 bool Above(const Tin& tin, int32_t v) { return tin.elevation[v] >= tin.contourLevel; }
 
@@ -139,8 +133,8 @@ class Tracer {
     const double originE = (tin_.maxE + tin_.minE) / 2 - W * 0.5 / s;
     points_.clear();
     for (int32_t i = first_; i <= last_; ++i)
-      points_.push_back({Pixel((tin_.contourE[i] - originE) * s),
-                         Pixel(H - (tin_.contourN[i] - originN) * s)});
+      points_.push_back({SaturatePixel((tin_.contourE[i] - originE) * s),
+                         SaturatePixel(H - (tin_.contourN[i] - originN) * s)});
     dc->SetPenColor(marked_ ? RGB(255, 0, 0) : RGB(0, 0, 255));
     if (out_.bezier) {
       const int32_t lastIndex = count - 1;
@@ -405,7 +399,7 @@ void TForm1::disp() {
   for (int32_t i = 0; i < tin.pointCount; ++i) {
     const double x = (tin.east[i] - originE) * s;
     const double y = H - (tin.north[i] - originN) * s;
-    dc->Rectangle(Pixel(x), Pixel(y), Pixel(x + 2), Pixel(y + 2));
+    dc->Rectangle(SaturatePixel(x), SaturatePixel(y), SaturatePixel(x + 2), SaturatePixel(y + 2));
   }
   Image1->Invalidate();
 }

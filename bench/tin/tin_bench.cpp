@@ -14,6 +14,7 @@
 
 #include "core/contours.h"
 #include "core/tin.h"
+#include "core/view.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -58,22 +59,6 @@ void Build(Tin& tin) {
     for (const Point3& p : SurveyPoints()) take(p.n, p.e, p.z);
   });
 }
-
-// Draws nothing, so the benchmark measures the tracing and the projection.
-class NullDC : public DeviceContext {
- public:
-  int Width() const override { return 746; }
-  int Height() const override { return 445; }
-
- protected:
-  void DoLine(TPoint, TPoint) override {}
-  void DoPolyline(const TPoint*, int) override {}
-  void DoPolygon(const TPoint*, int) override {}
-  void DoPolyBezier(const TPoint*, int) override {}
-  void DoEllipse(int, int, int, int) override {}
-  void DoRectangle(int, int, int, int) override {}
-  void DoText(const std::string&, const TRect&, unsigned) override {}
-};
 
 // SciPy's Delaunay of the same points: seconds, the best of several runs
 // inside one Python process (reading the points is not timed).
@@ -132,7 +117,7 @@ BENCHMARK(BM_Network)->Unit(benchmark::kMillisecond);
 // file and drawn on a surface that draws nothing.
 void BM_NetworkAndContours(benchmark::State& state) {
   auto tin = std::make_unique<Tin>();
-  NullDC dc;
+  NullDC dc(746, 445);  // draws nothing: the tracing and projection are measured
   DxfContext ctx;
   const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                            "/qv_tin_bench_contours.dxf";
