@@ -1,18 +1,4 @@
 #!/usr/bin/env bash
-# Builds the fuzz target of the list-text, code-list and point-file readers
-# with clang and libFuzzer and runs it for a bounded time from its seeds.
+# Fuzzes the list-text, code-list and point-file readers for a bounded time.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build="$top/build/fuzz"
-seconds=${QV_FUZZ_SECONDS:-60}
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQV_FUZZ=ON -DQV_WITH_QT=OFF -DQV_WITH_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target exchange_fuzz
-# New inputs go to a scratch corpus; the seeds in the repository stay as they are.
-# A failing input is kept in the build directory.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$build/artifacts"
-"$build/fuzz/exchange_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
-  "$work" "$top/fuzz/corpus/exchange"
+exec bash "$(dirname "$0")/../fuzz.sh" exchange
