@@ -1,6 +1,8 @@
 #include "qt/form_window.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPointer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -84,14 +86,23 @@ FormWindow::FormWindow(Form& form, QtHost& host, QWidget* parent)
       if (it->c->GetKind() == k) Arrange(*it);
     }
   }
+  // A grid's focus flag follows the focus; a handler that sets it moves the
+  // focus there.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   host_.SetWindow(this);
 }
 
 FormWindow::~FormWindow() {
+  disconnect(qApp, nullptr, this, nullptr);
   for (auto& it : items_) {
     it->c->Observer = nullptr;
     if (auto* g = dynamic_cast<TStringGrid*>(it->c)) g->CellObserver = nullptr;
   }
+  // The widgets go while this window is whole, and silently: what they
+  // signal on their way out (a page or row no longer current) is no choice
+  // of the user.
+  for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
+  while (!children().isEmpty()) delete children().first();
 }
 
 QWidget* FormWindow::WidgetOf(const std::string& name) const {
@@ -584,9 +595,27 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
       host_.Run([&] {
         if (grid.OnMouseDown) grid.OnMouseDown(b, pos.x(), pos.y());
       });
+      MoveFocusAsAsked();
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void FormWindow::FocusChanged(QWidget* now) {
+  for (auto& it : items_) {
+    if (!it->view) continue;
+    static_cast<TStringGrid*>(it->c)->focused = now && (now == it->view || it->view->isAncestorOf(now));
+  }
+}
+
+void FormWindow::MoveFocusAsAsked() {
+  for (auto& it : items_) {
+    if (!it->view || !static_cast<TStringGrid*>(it->c)->focused || it->view->hasFocus()) continue;
+    // After the mouse press has given the focus to the grid pressed on.
+    QPointer<QTableView> view = it->view;
+    QMetaObject::invokeMethod(
+        this, [view] { if (view) view->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+  }
 }
 
 // ---- Layout ----

@@ -75,6 +75,8 @@ class FormWindow : public QWidget {
   void SyncChart(Item& it);
   void UserSelectedCell(Item& it, const QModelIndex& current, const QModelIndex& previous);
   void UserEditedMemo(Item& it);
+  void FocusChanged(QWidget* now);
+  void MoveFocusAsAsked();
 
   // Layout of a container's children (the table gives parents and order;
   // positions are the window's own).

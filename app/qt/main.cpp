@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "core/form1.h"
+#include "exchange/directory_chooser.h"
+#include "qt/directory_chooser_qt.h"
 #include "qt/main_window.h"
 #include "qt/qt_host.h"
 
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
     } catch (const qv::ProgramExit& e) {
       return e.code;  // the start-up failure was shown already
     }
+    qv::TForm2 form2(host);
+    host.DirectoryChooser = [&](std::string& dir) { return qv::ChooseDirectoryWith(form2, &window, dir); };
     window.ShowCentred();
     const QString shots = ScreenshotDir(QApplication::arguments());
     if (!shots.isEmpty()) {
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
       });
     }
     const int code = app.exec();
+    host.DirectoryChooser = nullptr;
     if (host.ExitCode()) return *host.ExitCode();
     return code;
   } catch (const qv::ProgramExit& e) {

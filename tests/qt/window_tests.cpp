@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "core/form1.h"
+#include "platform/files.h"
 #include "platform/text.h"
+#include "support/test_support.h"
 #include "qt/grid_model.h"
 #include "qt/main_window.h"
 #include "qt/map_image.h"
@@ -35,9 +37,21 @@ namespace {
 
 QString Utf(const char8_t* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); }
 
+// The real host, except that messages are recorded instead of waiting for
+// a click.
+class TestHost : public QtHost {
+ public:
+  std::vector<std::string> messages;
+  void MessageBox(const std::string& text, const std::string& caption) override {
+    messages.push_back(caption + ": " + text);
+  }
+  void ShowException(const std::string& message) override { messages.push_back(message); }
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() : form(host), win(form, host) { win.show(); }
+  ~WindowTest() override { EXPECT_TRUE(host.messages.empty()) << host.messages.front(); }
 
   template <class W>
   W* Widget(const char* name) {
@@ -66,7 +80,7 @@ class WindowTest : public ::testing::Test {
     }
   }
 
-  QtHost host;
+  TestHost host;
   TForm1 form;
   MainWindow win;
 };
@@ -97,6 +111,145 @@ TEST_F(WindowTest, EveryComponentHasItsWidgetWithTheFormsCaption) {
   EXPECT_EQ(win.windowTitle(), QStringLiteral("QAVIR6 Tools"));
   EXPECT_EQ(win.ActionOf("DXF1")->text(), Utf(u8"转成DXF格式"));
   EXPECT_EQ(Widget<QAbstractButton>("Button1")->text(), Utf(u8"打开文件"));
+}
+
+// The captions of "Edit_Language.txt" by word number (grid headings as
+// "grid:column").
+struct WordTarget {
+  int word;
+  const char* targets;
+};
+const WordTarget kWordTargets[] = {
+    {1, "Form1"}, {2, "Button1"}, {3, "Button2"}, {4, "TabSheet1"},
+    {5, "StringGrid1:0"}, {6, "StringGrid1:1"}, {7, "StringGrid1:2"}, {8, "StringGrid1:3"}, {9, "StringGrid1:4"},
+    {10, "TabSheet2"},
+    {11, "StringGrid2:0"}, {12, "StringGrid2:1"}, {13, "StringGrid2:2"}, {14, "StringGrid2:3"}, {15, "StringGrid2:4"},
+    {16, "TabSheet3"},
+    {17, "StringGrid3:0"}, {18, "StringGrid3:1"}, {19, "StringGrid3:2"}, {20, "StringGrid3:3"}, {21, "StringGrid3:4"},
+    {22, "TabSheet8"},
+    {23, "StringGrid7:0"}, {24, "StringGrid7:1"}, {25, "StringGrid7:2"}, {26, "StringGrid7:3"}, {27, "StringGrid7:4"},
+    {28, "StringGrid7:5"}, {29, "StringGrid7:6"}, {30, "StringGrid7:7"}, {31, "StringGrid7:8"}, {32, "StringGrid7:9"},
+    {33, "TabSheet10"}, {34, "StringGrid8:0"}, {35, "StringGrid8:1"}, {36, "TabSheet5"}, {37, "Label1"},
+    {38, "StringGrid5:0"}, {39, "StringGrid5:1"}, {40, "StringGrid5:2"}, {41, "StringGrid5:3"}, {42, "StringGrid5:4"},
+    {43, "StringGrid5:5"}, {44, "Label2"},
+    {45, "StringGrid6:0"}, {46, "StringGrid6:1"}, {47, "StringGrid6:2"}, {48, "StringGrid6:3"},
+    {49, "TabSheet6"}, {50, "TabSheet9"}, {51, "TabSheet7"}, {52, "GroupBox1"}, {53, "Label5"}, {54, "CheckBox6"},
+    {55, "CheckBox7"}, {56, "CheckBox8"}, {57, "GroupBox2"}, {58, "CheckBox1"}, {59, "CheckBox2"},
+    {60, "CheckBox4"}, {61, "CheckBox5"}, {62, "Label4"}, {63, "Label6"}, {64, "Label7"}, {65, "Label3"},
+    {66, "Label33"}, {67, "RadioButton4"}, {68, "RadioButton5"}, {69, "GroupBox3"}, {70, "CheckBox3"},
+    {71, "CheckBox9"}, {72, "CheckBox10"}, {73, "CheckBox11"}, {74, "GroupBox4"}, {75, "Label8"}, {76, "Label9"},
+    {77, "GroupBoxUnits"}, {78, "LabelAngle"}, {79, "LabelLength"}, {80, "GroupBoxCoordinate"},
+    {81, "LabelCoordinate"}, {82, "DXF1"}, {83, "N6 N8 N1 N2 N14 ToText"}, {84, "N5 N7 EXEXL1 N13"},
+    {85, "N9 StakeOutDataImport"}, {86, "DXF2"}, {87, "N4"}, {88, "N3 N10 N11 N12"},
+    {89, "CASS5 CASS2 StakeOutDataImportCASS CASS3 CASS1 CASS4"},
+    {90, "SV3005 SV3002 StakeOutDataImportSV300 SV3003 SV3001 SV3004"},
+    {91, "CT21005 CT21002 StakeOutDataImportCT2100 CT21003 CT21001 CT21004"},
+    {92, "TOPCON5 TOPCON2 StakeOutDataImportTOPCON TOPCON3 TOPCON1 TOPCON4"},
+    {93, "pmClear5 pmClear6 pmClear1 pmClear3 pmClear7"}, {94, "TabSheet11"}, {95, "Label11"},
+    {96, "StringGrid9:2"}, {97, "StringGrid9:3"}, {98, "StringGrid9:4"}, {99, "StringGrid9:5"},
+    {100, "StringGrid9:6"}, {101, "StringGrid9:7"}, {102, "StringGrid9:8"}, {103, "StringGrid9:9"},
+    {104, "StringGrid9:1"}, {105, "Label21"}, {106, "Label22"}, {107, "Label20"}, {108, "Label12"},
+    {109, "Label14"}, {110, "Label15"}, {111, "Label16"}, {112, "Label13"}, {113, "Label17"}, {114, "Label18"},
+    {115, "Label19"}, {116, "Button3"},
+};
+
+// Started from a directory with the shipped start-directory files, the
+// window shows the captions of the user-interface text.
+TEST(StartedWindow, ShowsTheCaptionsOfTheUserInterfaceText) {
+  test::TempDir dir;
+  test::CopyDataFiles(dir.path());
+  test::ScopedCurrentDirectory cd(dir.path());
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(dir.File("Edit_Language.txt"), text));
+  std::vector<std::string> words;
+  ForEachWord(text, [&](std::string_view w) { words.emplace_back(w); });
+  ASSERT_GE(words.size(), 116u);
+
+  TestHost host;
+  TForm1 form(host);
+  MainWindow win(form, host);
+  form.Create();
+  win.show();
+  EXPECT_TRUE(host.messages.empty());
+
+  auto* tabs = qobject_cast<QTabWidget*>(win.WidgetOf("PageControl1"));
+  int checked = 0;
+  for (const WordTarget& t : kWordTargets) {
+    QString expected = ToQt(words[t.word - 1]);
+    // The coordinate order (NEZ by default) names the plan columns.
+    if (t.word == 7 || t.word == 13 || t.word == 30 || t.word == 39) expected = QStringLiteral("N");
+    if (t.word == 8 || t.word == 14 || t.word == 31 || t.word == 40) expected = QStringLiteral("E");
+    for (const QString& target : QString::fromLatin1(t.targets).split(QLatin1Char(' '))) {
+      const std::string name = target.section(QLatin1Char(':'), 0, 0).toStdString();
+      QString shown;
+      if (target.contains(QLatin1Char(':'))) {
+        shown = win.ModelOf(name)->headerData(target.section(QLatin1Char(':'), 1).toInt(), Qt::Horizontal,
+                                              Qt::DisplayRole).toString();
+      } else if (name == "Form1") {
+        shown = win.windowTitle();
+      } else if (QAction* a = win.ActionOf(name); a && !win.WidgetOf(name)) {
+        shown = a->text();
+      } else if (name.rfind("TabSheet", 0) == 0) {
+        shown = tabs->tabText(tabs->indexOf(win.WidgetOf(name)));
+      } else if (auto* b = qobject_cast<QAbstractButton*>(win.WidgetOf(name))) {
+        shown = b->text();
+      } else if (auto* l = qobject_cast<QLabel*>(win.WidgetOf(name))) {
+        shown = l->text();
+      } else if (auto* g = qobject_cast<QGroupBox*>(win.WidgetOf(name))) {
+        shown = g->title();
+      }
+      EXPECT_EQ(shown, expected) << "word " << t.word << " on " << name;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 152);
+  EXPECT_EQ(win.windowTitle(), QStringLiteral("QVTOOLS"));
+  EXPECT_EQ(tabs->currentWidget(), win.WidgetOf("TabSheet7"));
+}
+
+// The drawing page end to end: the known points drawn after zoom to extents,
+// the cursor's coordinates in the status bar and the pan tool's rubber band,
+// which the inverting pen draws and removes again.
+TEST(StartedWindow, MapPageDrawsAndRubberBandLeavesNoTrace) {
+  test::TempDir dir;
+  test::CopyDataFiles(dir.path());
+  test::ScopedCurrentDirectory cd(dir.path());
+  TestHost host;
+  TForm1 form(host);
+  MainWindow win(form, host);
+  form.Create();
+  win.show();
+  const char* points[][5] = {{"A", "", "1000", "2000", "10"}, {"B", "", "1100", "2200", "11"}, {"C", "", "1050", "2100", "12"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 5; ++c) form.StringGrid1->SetCell(c, r + 1, points[r][c]);
+
+  auto* tabs = qobject_cast<QTabWidget*>(win.WidgetOf("PageControl1"));
+  tabs->setCurrentWidget(win.WidgetOf("TabSheet6"));  // as a click on the tab
+  QApplication::processEvents();
+  QTest::mouseClick(qobject_cast<QToolButton*>(win.WidgetOf("ToolButton1")), Qt::LeftButton);
+  MapImage* image = win.ImageOf("Image1");
+  const QImage drawn = image->dc().Image().copy();
+  int ink = 0;
+  for (int y = 2; y < drawn.height() - 2; ++y)
+    for (int x = 2; x < drawn.width() - 2; ++x) ink += drawn.pixel(x, y) != 0xFFFFFFFFu;
+  EXPECT_GT(ink, 3 * 8);  // three circles of the known points
+
+  QTest::mouseClick(qobject_cast<QToolButton*>(win.WidgetOf("ToolButton5")), Qt::LeftButton);
+  auto move = [&](int x, int y) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, y), image->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &e);
+  };
+  QTest::mousePress(image, Qt::LeftButton, {}, QPoint(100, 100));
+  move(300, 200);
+  EXPECT_NE(image->dc().Image(), drawn);
+  EXPECT_NE(image->dc().Image().pixel(200, 150), drawn.pixel(200, 150));
+  move(100, 100);  // back to the start: the band is gone
+  EXPECT_EQ(image->dc().Image(), drawn);
+  const auto panels = qobject_cast<QStatusBar*>(win.WidgetOf("StatusBar1"))->findChildren<QLabel*>();
+  EXPECT_TRUE(panels[2]->text().startsWith(QStringLiteral("x = "))) << panels[2]->text().toStdString();
+  QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(WindowTest, CaptionsFollowTheComponents) {
@@ -210,6 +363,24 @@ TEST_F(WindowTest, MouseDownOnAGridRaisesItsEventWithTheButton) {
   EXPECT_EQ(buttons[0], MouseButton::Right);
   EXPECT_EQ(buttons[1], MouseButton::Left);
   EXPECT_EQ(y, 5 + view->viewport()->y());  // grid coordinates include the heading row
+
+  // The focus flag follows the focus, and a handler that sets it moves the
+  // focus there once the press is done.
+  win.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+  auto* other = Widget<QTableView>("StringGrid5");
+  form.StringGrid6->OnMouseDown = [&](MouseButton b, int, int) {
+    if (b == MouseButton::Right) form.StringGrid5->focused = true;
+  };
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QApplication::processEvents();
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_TRUE(form.StringGrid6->focused);
+  QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+  QApplication::processEvents();
+  EXPECT_TRUE(other->hasFocus());
+  EXPECT_TRUE(form.StringGrid5->focused);
+  EXPECT_FALSE(form.StringGrid6->focused);
 }
 
 TEST_F(WindowTest, ComboChoiceRaisesTheChangeEventAndProgramChoiceDoesNot) {
