@@ -313,7 +313,9 @@ void TForm1::Button4Click() {
   OpenDialog1->FileName = "CAD.dxf";
   OpenDialog1->FilterIndex = 1;
   int width = 0, height = 0;
-  if (host().ExecuteOpen(*OpenDialog1)) {
+  // The dialog names a file to be written, which need not exist yet: it is
+  // shown in save mode.
+  if (host().ExecuteSave(*OpenDialog1)) {
     const std::string output = OpenDialog1->FileName;
     const std::string& start = st().StartDirectory;
     std::string pieces[3];

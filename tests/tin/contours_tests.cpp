@@ -293,7 +293,7 @@ class ContourCommand : public ::testing::Test {
   }
   // Runs the command with the dialog answered by out.dxf (or cancelled).
   void Run(bool answer = true) {
-    host.openAnswers.push_back(answer ? output() : std::string());
+    host.saveAnswers.push_back(answer ? output() : std::string());
     form.Button4->Click();
   }
   std::string output() const { return dir.File("out.dxf"); }
@@ -464,7 +464,7 @@ TEST_F(ContourCommand, BadInputStopsBeforeTheFileIsCreated) {
     for (size_t r = 1; r <= kFour.size(); ++r)
       for (int col = 2; col <= 4; ++col) f.StringGrid1->SetCell(col, r, form.StringGrid1->Cell(col, r));
     f.Get<TEdit>(c.edit)->SetText(c.text);
-    h.openAnswers.push_back(output());
+    h.saveAnswers.push_back(output());
     f.Button4->Click();
     EXPECT_FALSE(Written()) << c.edit << " " << c.text;
     EXPECT_EQ(h.messages.size(), c.message ? 1u : 0u) << c.edit << " " << c.text;
@@ -502,7 +502,7 @@ TEST_F(ContourCommand, FailuresShowAMessageAndWriteNothing) {
       f.StringGrid1->SetCell(3, i + 1, FormatFixed(c.pts[i].e, 3));
       f.StringGrid1->SetCell(4, i + 1, FormatFixed(c.pts[i].z, 3));
     }
-    h.openAnswers.push_back(output());
+    h.saveAnswers.push_back(output());
     f.Button4->Click();
     EXPECT_FALSE(Written()) << c.what;
     ASSERT_EQ(h.messages.size(), 1u) << c.what;

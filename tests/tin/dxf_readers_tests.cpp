@@ -175,7 +175,7 @@ TEST(DxfReaders, ASurveysContourFileReadsCleanly) {
     }
   };
   form.Edit3->SetText("2");
-  host.openAnswers.push_back(dir.File("survey.dxf"));
+  host.saveAnswers.push_back(dir.File("survey.dxf"));
   form.Button4->Click();
   ASSERT_TRUE(host.messages.empty());
   ASSERT_TRUE(host.exceptions.empty());
