@@ -60,6 +60,10 @@ struct ChainHead {
 struct Lists {
   ChainHead<StationRecord> StationList;
   int32_t StationCount = 0;  // StationList's number: stations appended
+  // The station chosen in the stations grid (its position in StationList,
+  // which is also the station number of the records observed from it), or
+  // -1 before any choice; a project read into fresh lists has none.
+  int32_t SelectedStation = -1;
   ChainHead<PointRecord> KnownPointList;
   ChainHead<PointRecord> StakeoutPointList;
   ChainHead<PointRecord> StakeoutAngleList;

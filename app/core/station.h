@@ -1,0 +1,67 @@
+// Station recomputation: after a station's plan position, elevation,
+// backsight azimuth or instrument height is corrected, every record observed
+// from it (known points, raw records, map points) is turned about the
+// station's old position, shifted with it and raised or lowered.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/lists.h"
+#include "core/map_model.h"
+#include "core/units.h"
+
+namespace qv {
+
+class TStringGrid;
+
+// The correction of one station.
+struct StationMove {
+  double stationN = 0, stationE = 0;  // the station's position before the correction (metres)
+  double dN = 0, dE = 0;              // change of the station's north and east
+  double dAz = 0;                     // change of the backsight azimuth in degrees (+: clockwise)
+  double dZ = 0;                      // change of the station elevation
+  double dH = 0;                      // change of the instrument height
+};
+
+// A point observed from the station, moved: turned by dAz about the old
+// station position, shifted by (dN, dE) and raised by dZ + dH (a higher
+// station or instrument puts the line of sight, and so every point
+// measured along it, higher by the same amount).  A move without rotation
+// only adds the shift, so a zero correction leaves the values exactly.
+class StationMover {
+ public:
+  explicit StationMover(const StationMove& m);
+  void Move(double& north, double& east, double& elevation) const;
+  const StationMove& move() const { return m_; }
+
+ private:
+  StationMove m_;
+  double cos_ = 1, sin_ = 0;
+};
+
+// The cells of a grid row as the list grids show a record, in the units and
+// coordinate order given: a station row of StringGrid9 (10 cells, column 0
+// the row number), a known-point row of StringGrid1 (5 cells) and a raw-record
+// row of StringGrid7 (10 cells).
+std::vector<std::string> StationRowCells(int row, const StationRecord& r, const Units& u);
+std::vector<std::string> KnownPointRowCells(const PointRecord& r, const Units& u);
+std::vector<std::string> RawRecordRowCells(const RawRecord& r, const Units& u);
+
+// Each moves every record whose station number is `station` and rewrites its
+// grid row (record k in row k + 1) when that row still shows the record: the
+// name and code cells hold the record's texts and every number cell the
+// record's value in the display units, up to the rounding that re-expressing
+// a grid in other units brings (one and a half units of the last shown
+// decimal).  A row that was edited, overwritten by an import or cleared shows
+// something else and is left as it is; the result is the number of those.
+int RecomputeKnownPointsForStation(ChainHead<PointRecord>& list, TStringGrid& grid, int32_t station,
+                                   const StationMover& mover, const Units& u);
+int RecomputeRawRecordsForStation(ChainHead<RawRecord>& list, TStringGrid& grid, int32_t station,
+                                  const StationMover& mover, const Units& u);
+// Moves every map point 0 .. PointLast of the station, deleted ones too.
+// Returns the number moved.
+int RecomputeMapPointsForStation(MapModel& map, int32_t station, const StationMover& mover);
+
+}  // namespace qv
