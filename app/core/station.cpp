@@ -13,7 +13,8 @@ namespace qv {
 
 // ---- Moving records ----
 
-StationMover::StationMover(const StationMove& m) : m_(m) {
+StationMover::StationMover(const StationMove& m, MapExtents* extents)
+    : m_(m), extents_(extents) {
   if (m_.dAz != 0) {
     const double t = DegreesToRadians(m_.dAz);
     cos_ = std::cos(t);
@@ -32,6 +33,7 @@ void StationMover::Move(double& north, double& east, double& elevation) const {
     east = m_.stationE + m_.dE + hN * sin_ + hE * cos_;
   }
   elevation += m_.dZ + m_.dH;
+  if (extents_) extents_->Widen(north, east);
 }
 
 // ---- Grid rows ----
@@ -313,7 +315,8 @@ void TForm1::Button3Click() {
 
   Lists& l = st().lists;
   const int32_t station = l.SelectedStation;
-  const StationMover mover(m);
+  MapExtents& extents = st().map.Extents;
+  const StationMover mover(m, &extents);
   int left = RecomputeKnownPointsForStation(l.KnownPointList, *StringGrid1, station, mover, u);
   const int leftKnown = left;
   left += RecomputeRawRecordsForStation(l.RawRecordList, *StringGrid7, station, mover, u);
@@ -328,6 +331,8 @@ void TForm1::Button3Click() {
   s->instrumentHeight += m.dH;
   s->backsightN += dBackN;
   s->backsightE += dBackE;
+  extents.Widen(s->stationN, s->stationE);
+  if (byCoordinates) extents.Widen(s->backsightN, s->backsightE);
   if (m.dAz != 0) {
     double az = std::fmod(s->backsightAzimuth + m.dAz, 360.0);
     s->backsightAzimuth = az < 0 ? az + 360 : az;

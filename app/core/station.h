@@ -30,14 +30,16 @@ struct StationMove {
 // station or instrument puts the line of sight, and so every point
 // measured along it, higher by the same amount).  A move without rotation
 // only adds the shift, so a zero correction leaves the values exactly.
+// With extents given, every moved position widens them, as loaded points do.
 class StationMover {
  public:
-  explicit StationMover(const StationMove& m);
+  explicit StationMover(const StationMove& m, MapExtents* extents = nullptr);
   void Move(double& north, double& east, double& elevation) const;
   const StationMove& move() const { return m_; }
 
  private:
   StationMove m_;
+  MapExtents* extents_;
   double cos_ = 1, sin_ = 0;
 };
 

@@ -210,6 +210,19 @@ TEST_F(StationTest, SecondStationMovesItsOwnRecords) {
   ExpectStationRecordsAt(1, {1011, 2000, 100});
 }
 
+TEST_F(StationTest, MovedRecordsWidenTheMapExtents) {
+  form.st().map.Extents = MapExtents{};
+  Select(1);
+  Type(&TForm1::Edit21, "1100.000");
+  Type(&TForm1::Edit22, "1900.000");
+  Press();
+  const MapExtents& x = form.st().map.Extents;
+  EXPECT_EQ(x.maxN, 1110);  // the moved records
+  EXPECT_EQ(x.minN, 1100);  // the moved station
+  EXPECT_EQ(x.minE, 1900);
+  EXPECT_EQ(x.maxE, 1900);
+}
+
 TEST_F(StationTest, UntouchedBoxesMoveNothingExactly) {
   // Stored values with more decimals than the boxes show.
   lists().StationList.items[0].stationN = 1000.0004;
