@@ -105,21 +105,25 @@ FormWindow::~FormWindow() {
   while (!children().isEmpty()) delete children().first();
 }
 
-QWidget* FormWindow::WidgetOf(const std::string& name) const {
+const FormWindow::Item* FormWindow::Lookup(const std::string& name) const {
   auto i = byName_.find(name);
-  return i == byName_.end() ? nullptr : i->second->widget;
+  return i == byName_.end() ? nullptr : i->second;
+}
+QWidget* FormWindow::WidgetOf(const std::string& name) const {
+  const Item* it = Lookup(name);
+  return it ? it->widget : nullptr;
 }
 QMenu* FormWindow::MenuOf(const std::string& name) const {
-  auto i = byName_.find(name);
-  return i == byName_.end() ? nullptr : i->second->menu;
+  const Item* it = Lookup(name);
+  return it ? it->menu : nullptr;
 }
 QAction* FormWindow::ActionOf(const std::string& name) const {
-  auto i = byName_.find(name);
-  return i == byName_.end() ? nullptr : i->second->action;
+  const Item* it = Lookup(name);
+  return it ? it->action : nullptr;
 }
 GridModel* FormWindow::ModelOf(const std::string& name) const {
-  auto i = byName_.find(name);
-  return i == byName_.end() ? nullptr : i->second->model;
+  const Item* it = Lookup(name);
+  return it ? it->model : nullptr;
 }
 MapImage* FormWindow::ImageOf(const std::string& name) const {
   return dynamic_cast<MapImage*>(WidgetOf(name));
@@ -332,7 +336,6 @@ void FormWindow::CreateGrid(Item& it, QWidget* parent) {
 
 void FormWindow::CreateChart(Item& it, QWidget* parent) {
   auto* chart = new QChart;
-  chart->legend()->setVisible(true);
   chart->legend()->setAlignment(Qt::AlignBottom);
   it.series = new QLineSeries;
   chart->addSeries(it.series);
@@ -366,14 +369,12 @@ void FormWindow::BuildMenu(QMenu* menu, const std::vector<TMenuItem*>& items) {
 void FormWindow::BindPopup(Item& it) {
   TPopupMenu* pm = it.c->PopupMenu();
   if (!pm || !it.widget) return;
-  QMenu* menu = byComponent_.at(pm)->menu;
-  QWidget* w = it.widget;
-  w->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(w, &QWidget::customContextMenuRequested, this, [w, menu](const QPoint& pos) {
-    // A scroll area reports the position in its viewport.
-    auto* area = qobject_cast<QAbstractScrollArea*>(w);
-    menu->popup((area ? area->viewport() : w)->mapToGlobal(pos));
-  });
+  // A scroll area gets its mouse events in its viewport.
+  auto* area = qobject_cast<QAbstractScrollArea*>(it.widget);
+  QWidget* target = area ? area->viewport() : it.widget;
+  popupTargets_[target] = byComponent_.at(pm)->menu;
+  target->installEventFilter(this);
+  if (it.view) popupTargets_[it.view->horizontalHeader()->viewport()] = popupTargets_[target];
 }
 
 void FormWindow::Observe(Item& it) {
@@ -536,6 +537,7 @@ void FormWindow::SyncChart(Item& it) {
   if (y1 - y0 <= 0) y1 = y0 + 1;
   it.series->replace(points);
   it.series->setName(ToQt(s.Title));
+  it.series->chart()->legend()->setVisible(!s.Title.empty());
   const auto axes = it.series->attachedAxes();
   for (QAbstractAxis* a : axes) {
     if (a->orientation() == Qt::Horizontal) {
@@ -581,23 +583,40 @@ void FormWindow::UserEditedMemo(Item& it) {
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) {
-    auto found = gridViewports_.find(watched);
-    if (found != gridViewports_.end()) {
-      Item& it = *found->second;
-      auto* me = static_cast<QMouseEvent*>(event);
-      // Grid coordinates: the heading row is part of the grid's area.
-      QPoint pos = me->position().toPoint();
-      if (watched == it.view->viewport()) pos += it.view->viewport()->mapTo(it.view, QPoint(0, 0));
-      else pos += static_cast<QWidget*>(watched)->mapTo(it.view, QPoint(0, 0));
-      auto& grid = static_cast<TStringGrid&>(*it.c);
-      const MouseButton b = ToMouseButton(me->button());
-      host_.Run([&] {
-        if (grid.OnMouseDown) grid.OnMouseDown(b, pos.x(), pos.y());
-      });
-      MoveFocusAsAsked();
+  const QEvent::Type type = event->type();
+  auto* me = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                 ? static_cast<QMouseEvent*>(event)
+                 : nullptr;
+  const bool right = me && me->button() == Qt::RightButton;
+  auto grid = gridViewports_.find(watched);
+  if (grid != gridViewports_.end() && type == QEvent::MouseButtonPress) {
+    Item& it = *grid->second;
+    // Grid coordinates: the heading row is part of the grid's area.
+    const QPoint pos = me->position().toPoint() + static_cast<QWidget*>(watched)->mapTo(it.view, QPoint(0, 0));
+    auto& g = static_cast<TStringGrid&>(*it.c);
+    const MouseButton b = ToMouseButton(me->button());
+    host_.Run([&] {
+      if (g.OnMouseDown) g.OnMouseDown(b, pos.x(), pos.y());
+    });
+    MoveFocusAsAsked();
+  }
+  auto popup = popupTargets_.find(watched);
+  if (popup != popupTargets_.end()) {
+    QMenu* menu = popup->second;
+    if (type == QEvent::ContextMenu) {
+      // The mouse's menu comes with the button's release, after the mouse
+      // events; the keyboard's at once.
+      auto* ce = static_cast<QContextMenuEvent*>(event);
+      if (ce->reason() != QContextMenuEvent::Mouse) menu->popup(ce->globalPos());
+      return true;
+    }
+    if (right && type == QEvent::MouseButtonRelease) {
+      const QPoint at = me->globalPosition().toPoint();
+      QMetaObject::invokeMethod(this, [menu, at] { menu->popup(at); }, Qt::QueuedConnection);
     }
   }
+  // The right button neither selects nor focuses a grid's cell.
+  if (grid != gridViewports_.end() && right) return true;
   return QWidget::eventFilter(watched, event);
 }
 

@@ -62,6 +62,7 @@ class FormWindow : public QWidget {
     bool clickPending = false;       // list box: the press already raised the click
   };
 
+  const Item* Lookup(const std::string& name) const;
   Item& Create(TComponent& c);
   QWidget* ContainerOf(const TComponent* c) const;
   void CreateGrid(Item& it, QWidget* parent);
@@ -94,6 +95,7 @@ class FormWindow : public QWidget {
   std::unordered_map<const TComponent*, Item*> byComponent_;
   std::map<std::string, Item*> byName_;
   std::unordered_map<const QObject*, Item*> gridViewports_;
+  std::unordered_map<const QObject*, QMenu*> popupTargets_;
   int syncing_ = 0;              // widgets are being set from the components
   const TComponent* pushing_ = nullptr;  // a component being set from its widget
 };

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "qt/tool_icons.h"
@@ -33,16 +34,22 @@ MainWindow::MainWindow(TForm1& form, QtHost& host) : FormWindow(form, host), for
 void MainWindow::ShowCentred() {
   const TComponent* f = form1_.Find("Form1");
   const QSize outer = f && f->Width > 0 ? QSize(f->Width, f->Height) : size();
+  auto place = [this, outer] {
+    // Without a window manager there is no frame and the outer size is the
+    // window's own.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(outer - frame);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect r(QPoint(0, 0), outer);
+      r.moveCenter(screen->availableGeometry().center());
+      move(r.topLeft());
+    }
+  };
+  place();
   show();
-  // The frame is known once the window is shown; without a window manager
-  // there is none and the outer size is the window's own.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  resize(outer - frame);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect r(QPoint(0, 0), frameGeometry().size());
-    r.moveCenter(screen->availableGeometry().center());
-    move(r.topLeft());
-  }
+  place();
+  // A window manager tells the frame's size once it has framed the window.
+  QTimer::singleShot(200, this, place);
 }
 
 bool MainWindow::SaveScreenshots(const QString& dir) {

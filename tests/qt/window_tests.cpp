@@ -411,11 +411,17 @@ TEST_F(WindowTest, RightClickShowsTheComponentsPopupMenu) {
       {"Chart1", "PopupMenu4", {Utf(u8"导出文本"), Utf(u8"导出DXF")}},
   };
   for (const auto& c : cases) {
+    form.PageControl1->SetActivePage(static_cast<TTabSheet*>(form.Find(c.component)->Parent()));
+    QApplication::processEvents();
     QWidget* w = win.WidgetOf(c.component);
     auto* area = qobject_cast<QAbstractScrollArea*>(w);
     QWidget* target = area ? area->viewport() : w;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), target->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(target, &event);
+    // The menu comes with the release of the right button.
+    QTest::mousePress(target, Qt::RightButton, {}, QPoint(10, 10));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseRelease(target, Qt::RightButton, {}, QPoint(10, 10));
+    QApplication::processEvents();
     auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(shown, nullptr) << c.component;
     EXPECT_EQ(shown, win.MenuOf(c.menu));
@@ -424,6 +430,23 @@ TEST_F(WindowTest, RightClickShowsTheComponentsPopupMenu) {
     EXPECT_EQ(texts, c.items) << c.component;
     shown->close();
   }
+  // The keyboard's menu key shows it at once.
+  QWidget* chart = win.WidgetOf("Chart1");
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), chart->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(qobject_cast<QAbstractScrollArea*>(chart)->viewport(), &key);
+  EXPECT_EQ(QApplication::activePopupWidget(), win.MenuOf("PopupMenu4"));
+  QApplication::activePopupWidget()->close();
+
+  // A right click on a grid neither selects a cell nor runs its selection.
+  form.PageControl1->SetActivePage(form.TabSheet1);
+  QApplication::processEvents();
+  auto* view = Widget<QTableView>("StringGrid1");
+  const QModelIndex before = view->currentIndex();
+  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(3, 2)).center());
+  QApplication::processEvents();
+  EXPECT_EQ(view->currentIndex(), before);
+  if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+
   // Sub-menus list their items, and an item runs its click.
   QMenu* imports = win.MenuOf("N9");
   ASSERT_NE(imports, nullptr);
@@ -462,6 +485,14 @@ TEST_F(WindowTest, MapImageIsTheCanvasAndReportsTheMouse) {
   QApplication::sendEvent(image, &move);
   QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(30, 40));
   EXPECT_EQ(events, (std::vector<std::string>{"down L 10,20", "move 30,40", "up L 30,40"}));
+  // The right button: both mouse events, then the popup menu.
+  events.clear();
+  QTest::mousePress(image, Qt::RightButton, {}, QPoint(50, 60));
+  QTest::mouseRelease(image, Qt::RightButton, {}, QPoint(50, 60));
+  EXPECT_EQ(events, (std::vector<std::string>{"down R 50,60", "up R 50,60"}));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), win.MenuOf("PopupMenu2"));
+  if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
 
   // What the program draws on the canvas is what the control shows.
   form.Image1->Canvas->SetPenColor(clRed);
