@@ -7,6 +7,9 @@
 
 namespace qv {
 
+class BinaryWriter;
+class ProjectReader;
+
 // One map point.
 struct TPOINT {
   int32_t deleted = 0;
@@ -25,6 +28,14 @@ struct TPOINT {
   int32_t station = -1;
   char text1[16] = {};
   char text2[16] = {};
+
+  // The project-file record: 64 bytes in versions 100 to 130, 96 in 200 and
+  // 201 (with the two texts), 100 in 300 (with the station number).  Fields
+  // a version does not carry keep their values.  The writer always writes
+  // the version-300 record.
+  static size_t RecordSize(int version);
+  void ReadRecord(ProjectReader& in, int version);
+  void WriteRecord(BinaryWriter& out) const;
 };
 
 // One line feature; vertices index PointArray.
@@ -41,6 +52,14 @@ struct TLINE {
   std::vector<int32_t> vertices = std::vector<int32_t>(2, 0);
   int32_t shape = 0;  // 0 polyline, 1 smooth curve, 2 arc through the first three vertices
   double bounds[4] = {0, 0, 0, 0};  // min north, min east, max north, max east
+
+  // The record: a 44-byte head and `count` vertex indices.  Reading checks
+  // the count against the bytes left and every index against the point
+  // array, computes `bounds` from the vertex points and moves no point;
+  // false (with the fault recorded in `in`) when the record is damaged.
+  static constexpr size_t kHeadSize = 44;
+  bool ReadRecord(ProjectReader& in, const std::vector<TPOINT>& points, int index);
+  void WriteRecord(BinaryWriter& out) const;
 };
 
 // One area feature; vertices index PointArray.
@@ -57,6 +76,12 @@ struct TPOLYGON {
   uint8_t aux3 = 0;
   std::vector<int32_t> vertices;
   int32_t shape = 0;  // 0 polyline, 1 smooth curve, 2 circle through the first three vertices
+
+  // The record: a 48-byte head and `count` vertex indices, checked as a
+  // line's are.
+  static constexpr size_t kHeadSize = 48;
+  bool ReadRecord(ProjectReader& in, int index);
+  void WriteRecord(BinaryWriter& out) const;
 };
 
 // One text annotation with its own font.

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#include "core/list_tables.h"
+#include "core/map_model.h"
+#include "core/project_io.h"
+#include "platform/components.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
 namespace qv {
 
 void TROAD::Clear() {
@@ -11,10 +18,134 @@ void TROAD::Clear() {
     std::memset(a, 0, sizeof(double) * 256);
 }
 
+void TROAD::Save(BinaryWriter& out) const {
+  out.Int32(hCount);
+  out.Double(hStart);
+  for (const double* a : {ipN, ipE, ipCol3, ipCol4, ipCol5})
+    for (int i = 0; i < 256; ++i) out.Double(a[i]);
+  out.Int32(vCount);
+  out.Double(vStart);
+  for (const double* a : {vCol1, vCol2, vCol3})
+    for (int i = 0; i < 256; ++i) out.Double(a[i]);
+}
+
+bool TROAD::Load(ProjectReader& in) {
+  if (!in.Need(kRoadBlockSize, "线路数据")) return false;
+  hCount = in.Int32();
+  hStart = in.Double();
+  for (double* a : {ipN, ipE, ipCol3, ipCol4, ipCol5})
+    for (int i = 0; i < 256; ++i) a[i] = in.Double();
+  vCount = in.Int32();
+  vStart = in.Double();
+  for (double* a : {vCol1, vCol2, vCol3})
+    for (int i = 0; i < 256; ++i) a[i] = in.Double();
+  return in.InRange(hCount, 0, kRoadElements, "线路平曲线要素数") &&
+         in.InRange(vCount, 0, kRoadElements, "线路竖曲线要素数");
+}
+
+void TROAD::WidenExtents(MapExtents& ext) const {
+  for (int i = 1; i <= hCount && i <= kRoadElements; ++i) ext.Widen(ipN[i], ipE[i]);
+}
+
+void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u) {
+  bool swap = u.CoordinateOrder == 1;
+  g5.BeginUpdate();
+  PrepareGrid(g5, road.hCount);
+  for (int i = 1; i <= road.hCount; ++i) {
+    g5.SetCell(0, i, IntToStr(i));
+    g5.SetCell(swap ? 2 : 1, i, FloatToStr(road.ipN[i]));
+    g5.SetCell(swap ? 1 : 2, i, FloatToStr(road.ipE[i]));
+    g5.SetCell(3, i, FloatToStr(road.ipCol3[i]));
+    g5.SetCell(4, i, FloatToStr(road.ipCol4[i]));
+    g5.SetCell(5, i, FloatToStr(road.ipCol5[i]));
+  }
+  g5.EndUpdate();
+  g6.BeginUpdate();
+  PrepareGrid(g6, road.vCount);
+  for (int i = 1; i <= road.vCount; ++i) {
+    g6.SetCell(0, i, IntToStr(i));
+    g6.SetCell(1, i, FloatToStr(road.vCol1[i]));
+    g6.SetCell(2, i, FloatToStr(road.vCol2[i]));
+    g6.SetCell(3, i, FloatToStr(road.vCol3[i]));
+  }
+  g6.EndUpdate();
+}
+
+namespace {
+
+double OptionalCell(const std::string& cell) { return cell.empty() ? 0.0 : StrToFloat(cell); }
+
+// Walks the data rows of a road grid up to the first row whose cells 1 and
+// 2 are both empty, calling row(r, i) with the element number i; more than
+// 255 such rows do not fit the road.
+template <class F>
+int32_t WalkRoadGrid(const TStringGrid& g, const char* what, F&& row) {
+  int32_t count = 0;
+  for (int r = 1; r < g.RowCount(); ++r) {
+    if (g.Cell(1, r).empty() && g.Cell(2, r).empty()) break;
+    if (count == kRoadElements)
+      throw Exception(std::string(what) + "超过 " + IntToStr(kRoadElements) + " 行, 无法保存");
+    row(r, ++count);
+  }
+  return count;
+}
+
+}  // namespace
+
+TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& from, const Units& u) {
+  TROAD road = from;
+  bool swap = u.CoordinateOrder == 1;
+  if (g5.RowCount() > 0) {
+    road.hCount = WalkRoadGrid(g5, "平曲线要素", [&](int r, int i) {
+      double a = StrToFloat(g5.Cell(1, r)), b = StrToFloat(g5.Cell(2, r));
+      road.ipN[i] = swap ? b : a;
+      road.ipE[i] = swap ? a : b;
+      road.ipCol3[i] = OptionalCell(g5.Cell(3, r));
+      road.ipCol4[i] = OptionalCell(g5.Cell(4, r));
+      road.ipCol5[i] = OptionalCell(g5.Cell(5, r));
+    });
+  }
+  if (g6.RowCount() > 0) {
+    road.vCount = WalkRoadGrid(g6, "竖曲线要素", [&](int r, int i) {
+      road.vCol1[i] = StrToFloat(g6.Cell(1, r));
+      road.vCol2[i] = StrToFloat(g6.Cell(2, r));
+      road.vCol3[i] = OptionalCell(g6.Cell(3, r));
+    });
+  }
+  return road;
+}
+
 TDMCLASS::TDMCLASS() {
   std::memset(name, 0, sizeof name);
   for (int i = 0; i < kCrossSectionPoints; ++i) offset[i] = elevation[i] = 999999.9;
   std::memset(notes, 0, sizeof notes);
+}
+
+void TDMCLASS::Save(BinaryWriter& out) const {
+  out.Zeros(8);
+  out.Bytes(name, sizeof name);
+  out.Int32(last);
+  for (int i = 0; i < kCrossSectionPoints; ++i) {
+    out.Double(offset[i]);
+    out.Double(elevation[i]);
+  }
+  out.Bytes(notes, sizeof notes);
+}
+
+bool TDMCLASS::Load(ProjectReader& in, int index) {
+  std::string what = "断面 " + IntToStr(index);
+  if (!in.Need(kCrossSectionSize, what)) return false;
+  in.Skip(8);
+  in.Bytes(name, sizeof name);
+  name[sizeof name - 1] = '\0';
+  last = in.Int32();
+  for (int i = 0; i < kCrossSectionPoints; ++i) {
+    offset[i] = in.Double();
+    elevation[i] = in.Double();
+  }
+  in.Bytes(notes, sizeof notes);
+  for (auto& note : notes) note[sizeof note - 1] = '\0';
+  return in.InRange(last, -1, kCrossSectionPoints - 1, what + "的末点序号");
 }
 
 }  // namespace qv

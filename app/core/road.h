@@ -5,13 +5,33 @@
 #include <deque>
 #include <string>
 
+#include "core/units.h"
+
 namespace qv {
 
+class BinaryWriter;
+class ProjectReader;
+class TStringGrid;
+struct MapExtents;
+
+constexpr int kRoadElements = 255;  // elements 1 .. 255; entry 0 is not used
+constexpr size_t kRoadBlockSize = 16408;
+
 // The road alignment: horizontal elements (intersection points) and vertical
-// elements, numbered from 1; entry 0 is not used.
+// elements, numbered from 1; entry 0 is not used.  The values are the
+// numbers of the road grids, in the display units of the moment they were
+// read.
 struct TROAD {
   TROAD() { Clear(); }
   void Clear();
+
+  // The road block of the project file: every entry of every array, 0 and
+  // those above the counts included.  Load checks both counts (0 .. 255);
+  // false, with the fault in `in`, for a short or damaged block.
+  void Save(BinaryWriter& out) const;
+  bool Load(ProjectReader& in);
+  // Widens the extents with the intersection points 1 .. hCount.
+  void WidenExtents(MapExtents& ext) const;
 
   int32_t hCount = 0;
   double hStart = 0;
@@ -21,7 +41,19 @@ struct TROAD {
   double vCol1[256], vCol2[256], vCol3[256];
 };
 
+// Shows the road in StringGrid5 (horizontal) and StringGrid6 (vertical): the
+// data rows are emptied, then row i holds element i, numbers in the general
+// format, plan coordinates in the coordinate order.
+void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u);
+// The road as the two grids hold it, starting from `road` (entries above
+// the new counts keep their values).  A grid ends at the first row whose
+// cells 1 and 2 are both empty; empty cells 3 to 5 (3 in StringGrid6) are 0;
+// any other cell that is not a number raises EConvertError, and more than
+// 255 rows raise Exception.
+TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& road, const Units& u);
+
 constexpr int kCrossSectionPoints = 200;
+constexpr size_t kCrossSectionSize = 13264;
 
 // One road cross section.
 struct TDMCLASS {
@@ -31,6 +63,13 @@ struct TDMCLASS {
   double offset[kCrossSectionPoints];
   double elevation[kCrossSectionPoints];
   char notes[kCrossSectionPoints][50];
+
+  // The 13264-byte image in the project file: two list links (meaningless,
+  // written as 0), the name, `last`, 200 offset and elevation pairs and 200
+  // notes.  Load checks `last` (-1 .. 199) and terminates the name and the
+  // notes within their fields.
+  void Save(BinaryWriter& out) const;
+  bool Load(ProjectReader& in, int index);
 };
 
 struct CrossSections {

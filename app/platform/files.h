@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,11 @@ namespace qv {
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes bytes to a temporary file beside path and renames it over path, so
 // an existing file is replaced only by a complete one.  Returns false (and
-// leaves path as it was) on any failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// leaves path as it was) on any failure.  beforeReplace, when given, runs
+// once the temporary file is complete and before the rename (a backup of the
+// old file, say); when it returns false nothing is replaced.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         const std::function<bool()>& beforeReplace = {});
 
 // The backup of a file: its own name with the extension ".BAK" in its own
 // directory ("d/p.dxf" -> "d/p.BAK").

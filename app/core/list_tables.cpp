@@ -1,0 +1,355 @@
+#include "core/list_tables.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/project_io.h"
+#include "platform/components.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace qv {
+
+namespace {
+
+// ---- File records ----
+
+void ReadText(ProjectReader& in, char* field, size_t size) { in.Bytes(field, size); }
+
+// Writes a text field cut to size - 1 characters and NUL-filled.
+void WriteText(BinaryWriter& out, const char* field, size_t size) {
+  char buf[32] = {};
+  CopyToField(buf, size, FieldText(field, size));
+  out.Bytes(buf, size);
+}
+
+void ReadStation(ProjectReader& in, int, StationRecord& r) {
+  ReadText(in, r.name, sizeof r.name);
+  ReadText(in, r.backsightName, sizeof r.backsightName);
+  for (double* d : {&r.stationN, &r.stationE, &r.stationZ, &r.backsightN, &r.backsightE,
+                    &r.backsightAzimuth, &r.instrumentHeight})
+    *d = in.Double();
+  r.orientationMode = in.Int32();
+}
+
+void WriteStation(BinaryWriter& out, const StationRecord& r) {
+  WriteText(out, r.name, sizeof r.name);
+  WriteText(out, r.backsightName, sizeof r.backsightName);
+  for (double d : {r.stationN, r.stationE, r.stationZ, r.backsightN, r.backsightE,
+                   r.backsightAzimuth, r.instrumentHeight})
+    out.Double(d);
+  out.Int32(r.orientationMode);
+}
+
+void ReadPoint(ProjectReader& in, int version, PointRecord& r) {
+  ReadText(in, r.name, sizeof r.name);
+  ReadText(in, r.code, sizeof r.code);
+  r.v1 = in.Double();
+  r.v2 = in.Double();
+  r.v3 = in.Double();
+  r.station = version >= 300 ? in.Int32() : -1;
+}
+
+void WritePoint(BinaryWriter& out, const PointRecord& r) {
+  WriteText(out, r.name, sizeof r.name);
+  WriteText(out, r.code, sizeof r.code);
+  out.Double(r.v1);
+  out.Double(r.v2);
+  out.Double(r.v3);
+  out.Int32(r.station);
+}
+
+void ReadResection(ProjectReader& in, int version, ResectionRecord& r) {
+  ReadText(in, r.name, sizeof r.name);
+  for (double* d : {&r.angle1, &r.angle2, &r.length1, &r.length2, &r.north, &r.east, &r.elevation})
+    *d = in.Double();
+  r.station = version >= 300 ? in.Int32() : -1;
+}
+
+void WriteResection(BinaryWriter& out, const ResectionRecord& r) {
+  WriteText(out, r.name, sizeof r.name);
+  for (double d : {r.angle1, r.angle2, r.length1, r.length2, r.north, r.east, r.elevation})
+    out.Double(d);
+  out.Int32(r.station);
+}
+
+void ReadRaw(ProjectReader& in, int version, RawRecord& r) {
+  ReadText(in, r.name, sizeof r.name);
+  ReadText(in, r.code, sizeof r.code);
+  r.aux1 = in.Int32();
+  r.aux2 = in.Int32();
+  for (double* d : {&r.heightValue, &r.length2, &r.angle1, &r.angle2, &r.distance, &r.north,
+                    &r.east, &r.elevation})
+    *d = in.Double();
+  r.station = version >= 300 ? in.Int32() : -1;
+}
+
+void WriteRaw(BinaryWriter& out, const RawRecord& r) {
+  WriteText(out, r.name, sizeof r.name);
+  WriteText(out, r.code, sizeof r.code);
+  out.Int32(r.aux1);
+  out.Int32(r.aux2);
+  for (double d : {r.heightValue, r.length2, r.angle1, r.angle2, r.distance, r.north, r.east,
+                   r.elevation})
+    out.Double(d);
+  out.Int32(r.station);
+}
+
+// Reads a table of `count` records: the count must be non-negative and its
+// records must all be in the file; then each record is read and handed on.
+template <class R, class Read, class Add>
+bool ReadTable(ProjectReader& in, int version, int32_t count, size_t size, const char* what,
+               Read read, Add add) {
+  if (!in.ok()) return false;
+  if (count < 0)
+    return in.Fail(ProjectFault::Damaged,
+                   std::string(what) + "的记录数 " + IntToStr(count) + " 无效");
+  if (!in.NeedRecords(count, size, what)) return false;
+  for (int32_t k = 0; k < count; ++k) {
+    R r;
+    read(in, version, r);
+    add(r);
+  }
+  return in.ok();
+}
+
+template <class R>
+int32_t WriteTable(BinaryWriter& out, const ChainHead<R>& list, void (*write)(BinaryWriter&, const R&)) {
+  for (const R& r : list.items) write(out, r);
+  return static_cast<int32_t>(list.size());
+}
+
+// ---- Grids ----
+
+enum class Conv { Length, Angle, Dms };
+
+// A number column: its grid column in coordinate order 0 and 1, the
+// conversion between the stored value and the cell, the record field, and
+// whether an empty cell ends the list when the grid is read.
+template <class R>
+struct NumCol {
+  int col0, col1;
+  Conv conv;
+  double R::*field;
+  bool required = true;
+  int Col(const Units& u) const { return u.CoordinateOrder == 1 ? col1 : col0; }
+};
+
+// The number columns of a grid; column 0 holds the name and, where the
+// record has one, column 1 the code.
+template <class R>
+struct GridLayout {
+  std::vector<NumCol<R>> nums;
+};
+
+std::string FormatCell(double v, Conv c, const Units& u) {
+  switch (c) {
+    case Conv::Length: return FormatDistance(v, u.LengthUnit);
+    case Conv::Angle: return FormatAngle(v, u.AngleUnit);
+    case Conv::Dms: return FormatAngle(DmsToDegrees(v), u.AngleUnit);
+  }
+  return std::string();
+}
+
+double ParseCell(const std::string& cell, Conv c, const Units& u) {
+  double v = StrToFloat(cell);
+  return c == Conv::Length ? DistanceToMeters(v, u.LengthUnit) : AngleToDegrees(v, u.AngleUnit);
+}
+
+template <class R>
+void FillGrid(TStringGrid& g, const ChainHead<R>& list, const GridLayout<R>& layout, const Units& u) {
+  g.BeginUpdate();
+  PrepareGrid(g, list.size());
+  int row = 1;
+  for (const R& r : list.items) {
+    g.SetCell(0, row, FieldText(r.name, sizeof r.name));
+    if constexpr (requires { r.code; }) g.SetCell(1, row, FieldText(r.code, sizeof r.code));
+    for (const auto& n : layout.nums) g.SetCell(n.Col(u), row, FormatCell(r.*n.field, n.conv, u));
+    ++row;
+  }
+  g.EndUpdate();
+}
+
+template <class R>
+ChainHead<R> ReadGrid(const TStringGrid& g, const GridLayout<R>& layout, const Units& u,
+                      const ChainHead<R>& loaded) {
+  ChainHead<R> out;
+  for (int row = 1; row < g.RowCount(); ++row) {
+    bool complete = true;
+    for (const auto& n : layout.nums)
+      if (n.required && g.Cell(n.Col(u), row).empty()) complete = false;
+    if (!complete) break;
+    R r;
+    CopyToField(r.name, sizeof r.name, g.Cell(0, row));
+    if constexpr (requires { r.code; }) CopyToField(r.code, sizeof r.code, g.Cell(1, row));
+    for (const auto& n : layout.nums) {
+      const std::string& cell = g.Cell(n.Col(u), row);
+      r.*n.field = cell.empty() ? 0.0 : ParseCell(cell, n.conv, u);
+    }
+    size_t k = static_cast<size_t>(row - 1);
+    r.station = -1;
+    if (k < loaded.size() && FieldText(loaded.items[k].name, sizeof r.name) == g.Cell(0, row))
+      r.station = loaded.items[k].station;
+    out.Append(r);
+  }
+  return out;
+}
+
+const GridLayout<PointRecord> kPointLayout{
+    {{2, 3, Conv::Length, &PointRecord::v1},
+     {3, 2, Conv::Length, &PointRecord::v2},
+     {4, 4, Conv::Length, &PointRecord::v3}}};
+
+const GridLayout<PointRecord> kStakeoutAngleLayout{
+    {{2, 2, Conv::Angle, &PointRecord::v1},
+     {3, 3, Conv::Length, &PointRecord::v2},
+     {4, 4, Conv::Length, &PointRecord::v3}}};
+
+// The resection grid keeps north and east in fixed columns.
+const GridLayout<ResectionRecord> kResectionLayout{
+    {{1, 1, Conv::Angle, &ResectionRecord::angle1},
+     {2, 2, Conv::Angle, &ResectionRecord::angle2},
+     {3, 3, Conv::Length, &ResectionRecord::length1},
+     {4, 4, Conv::Length, &ResectionRecord::length2},
+     {5, 5, Conv::Length, &ResectionRecord::north},
+     {6, 6, Conv::Length, &ResectionRecord::east},
+     {7, 7, Conv::Length, &ResectionRecord::elevation, false}}};
+
+const GridLayout<RawRecord> kRawLayout{
+    {{2, 2, Conv::Dms, &RawRecord::angle1},
+     {3, 3, Conv::Dms, &RawRecord::angle2},
+     {4, 4, Conv::Length, &RawRecord::distance},
+     {5, 5, Conv::Length, &RawRecord::heightValue},
+     {6, 6, Conv::Length, &RawRecord::length2},
+     {7, 8, Conv::Length, &RawRecord::north},
+     {8, 7, Conv::Length, &RawRecord::east},
+     {9, 9, Conv::Length, &RawRecord::elevation}}};
+
+}  // namespace
+
+size_t PointRecordFileSize(int version) { return version >= 300 ? 58 : 54; }
+size_t ResectionRecordFileSize(int version) { return version >= 300 ? 80 : 76; }
+size_t RawRecordFileSize(int version) { return version >= 300 ? 106 : 102; }
+
+void AddStationRecord(Lists& lists, MapExtents& ext, const StationRecord& in) {
+  StationRecord r = in;
+  r.name[14] = r.backsightName[14] = '\0';
+  lists.StationList.Append(r);
+  ext.Widen(r.stationN, r.stationE);
+  ext.Widen(r.backsightN, r.backsightE);
+  ++lists.StationCount;
+}
+
+bool ReadStationTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {
+  return ReadTable<StationRecord>(in, version, count, kStationRecordSize, "测站表", ReadStation,
+                                  [&](const StationRecord& r) { AddStationRecord(lists, ext, r); });
+}
+
+bool ReadKnownPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {
+  return ReadTable<PointRecord>(in, version, count, PointRecordFileSize(version), "已知点表",
+                                ReadPoint, [&](const PointRecord& r) {
+                                  lists.KnownPointList.Append(r);
+                                  ext.Widen(r.v1, r.v2);
+                                });
+}
+
+bool ReadStakeoutPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {
+  return ReadTable<PointRecord>(in, version, count, PointRecordFileSize(version), "放样点表",
+                                ReadPoint, [&](const PointRecord& r) {
+                                  lists.StakeoutPointList.Append(r);
+                                  ext.Widen(r.v1, r.v2);
+                                });
+}
+
+bool ReadStakeoutAngleTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents&) {
+  return ReadTable<PointRecord>(in, version, count, PointRecordFileSize(version), "放样距离角度表",
+                                ReadPoint,
+                                [&](const PointRecord& r) { lists.StakeoutAngleList.Append(r); });
+}
+
+bool ReadResectionTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {
+  return ReadTable<ResectionRecord>(in, version, count, ResectionRecordFileSize(version),
+                                    "后方交会表", ReadResection, [&](const ResectionRecord& r) {
+                                      lists.ResectionList.Append(r);
+                                      ext.Widen(r.north, r.east);
+                                    });
+}
+
+bool ReadRawRecordTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {
+  return ReadTable<RawRecord>(in, version, count, RawRecordFileSize(version), "原始数据表", ReadRaw,
+                              [&](const RawRecord& r) {
+                                lists.RawRecordList.Append(r);
+                                ext.Widen(r.north, r.east);
+                              });
+}
+
+int32_t WriteStationTable(BinaryWriter& out, const ChainHead<StationRecord>& list) {
+  return WriteTable(out, list, WriteStation);
+}
+int32_t WritePointTable(BinaryWriter& out, const ChainHead<PointRecord>& list) {
+  return WriteTable(out, list, WritePoint);
+}
+int32_t WriteResectionTable(BinaryWriter& out, const ChainHead<ResectionRecord>& list) {
+  return WriteTable(out, list, WriteResection);
+}
+int32_t WriteRawRecordTable(BinaryWriter& out, const ChainHead<RawRecord>& list) {
+  return WriteTable(out, list, WriteRaw);
+}
+
+void PrepareGrid(TStringGrid& g, size_t records) {
+  for (int row = 1; row <= g.RowCount(); ++row) g.ClearRow(row);
+  size_t need = records + 2;
+  if (need > static_cast<size_t>(g.RowCount())) g.SetRowCount(static_cast<int>(need));
+}
+
+void FillStationGrid(TStringGrid& g, const ChainHead<StationRecord>& list, const Units& u) {
+  g.BeginUpdate();
+  PrepareGrid(g, list.size());
+  int row = 1;
+  int n = u.CoordinateOrder == 1 ? 1 : 0;  // offset of north in a plan pair
+  for (const StationRecord& r : list.items) {
+    g.SetCell(0, row, IntToStr(row));
+    g.SetCell(1, row, FormatDistance(r.instrumentHeight, u.LengthUnit));
+    g.SetCell(2, row, FieldText(r.name, sizeof r.name));
+    g.SetCell(3, row, FieldText(r.backsightName, sizeof r.backsightName));
+    g.SetCell(4 + n, row, FormatDistance(r.stationN, u.LengthUnit));
+    g.SetCell(5 - n, row, FormatDistance(r.stationE, u.LengthUnit));
+    g.SetCell(6, row, FormatDistance(r.stationZ, u.LengthUnit));
+    if (r.orientationMode == 1) {
+      g.SetCell(7 + n, row, FormatDistance(r.backsightN, u.LengthUnit));
+      g.SetCell(8 - n, row, FormatDistance(r.backsightE, u.LengthUnit));
+    }
+    g.SetCell(9, row, FormatAngle(r.backsightAzimuth, u.AngleUnit));
+    ++row;
+  }
+  g.EndUpdate();
+}
+
+void FillPointGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u) {
+  FillGrid(g, list, kPointLayout, u);
+}
+void FillStakeoutAngleGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u) {
+  FillGrid(g, list, kStakeoutAngleLayout, u);
+}
+void FillResectionGrid(TStringGrid& g, const ChainHead<ResectionRecord>& list, const Units& u) {
+  FillGrid(g, list, kResectionLayout, u);
+}
+void FillRawRecordGrid(TStringGrid& g, const ChainHead<RawRecord>& list, const Units& u) {
+  FillGrid(g, list, kRawLayout, u);
+}
+
+ChainHead<PointRecord> ReadPointGrid(const TStringGrid& g, const Units& u,
+                                     const ChainHead<PointRecord>& loaded) {
+  return ReadGrid(g, kPointLayout, u, loaded);
+}
+ChainHead<PointRecord> ReadStakeoutAngleGrid(const TStringGrid& g, const Units& u,
+                                             const ChainHead<PointRecord>& loaded) {
+  return ReadGrid(g, kStakeoutAngleLayout, u, loaded);
+}
+ChainHead<ResectionRecord> ReadResectionGrid(const TStringGrid& g, const Units& u,
+                                             const ChainHead<ResectionRecord>& loaded) {
+  return ReadGrid(g, kResectionLayout, u, loaded);
+}
+
+}  // namespace qv

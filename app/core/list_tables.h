@@ -1,0 +1,70 @@
+// The six list tables of a project file (stations, known points, stake-out
+// points, stake-out distances and angles, resection observations, raw
+// records): their file records in every version, the grids that show them in
+// the display units and the reading of those grids back into records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/lists.h"
+#include "core/map_model.h"
+#include "core/units.h"
+
+namespace qv {
+
+class BinaryWriter;
+class ProjectReader;
+class TStringGrid;
+
+// Record sizes in the file: before version 300 and in version 300 (which
+// closes every record but a station's with the station number).
+constexpr size_t kStationRecordSize = 90;
+size_t PointRecordFileSize(int version);      // known, stake-out points and angles: 54 / 58
+size_t ResectionRecordFileSize(int version);  // 76 / 80
+size_t RawRecordFileSize(int version);        // 102 / 106
+
+// Readers: append `count` records of the file version to the list and widen
+// the extents with the coordinates they carry.  False, with the fault in
+// `in`, when the count is negative or not covered by the bytes left.
+bool ReadStationTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+bool ReadKnownPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+bool ReadStakeoutPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+bool ReadStakeoutAngleTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+bool ReadResectionTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+bool ReadRawRecordTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+
+// Appends a station (names cut to 14 characters), widens the extents with
+// the station and backsight points and counts it.
+void AddStationRecord(Lists& lists, MapExtents& ext, const StationRecord& r);
+
+// Writers of the version-300 records; each returns the number written.
+int32_t WriteStationTable(BinaryWriter& out, const ChainHead<StationRecord>& list);
+int32_t WritePointTable(BinaryWriter& out, const ChainHead<PointRecord>& list);
+int32_t WriteResectionTable(BinaryWriter& out, const ChainHead<ResectionRecord>& list);
+int32_t WriteRawRecordTable(BinaryWriter& out, const ChainHead<RawRecord>& list);
+
+// Grid fills: the grid's data rows are emptied, the grid grows to hold every
+// record, and record k goes to row k + 1 in the display units.
+void FillStationGrid(TStringGrid& g, const ChainHead<StationRecord>& list, const Units& u);
+void FillPointGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u);
+void FillStakeoutAngleGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u);
+void FillResectionGrid(TStringGrid& g, const ChainHead<ResectionRecord>& list, const Units& u);
+void FillRawRecordGrid(TStringGrid& g, const ChainHead<RawRecord>& list, const Units& u);
+
+// Grid readers: rows 1 .. RowCount - 1 up to the first row with an empty
+// required cell, converted to storage units.  A cell that is not a number
+// raises EConvertError.  A row keeps the station number of the record loaded
+// into it (same position, same name); other rows carry -1.
+ChainHead<PointRecord> ReadPointGrid(const TStringGrid& g, const Units& u,
+                                     const ChainHead<PointRecord>& loaded);
+ChainHead<PointRecord> ReadStakeoutAngleGrid(const TStringGrid& g, const Units& u,
+                                             const ChainHead<PointRecord>& loaded);
+ChainHead<ResectionRecord> ReadResectionGrid(const TStringGrid& g, const Units& u,
+                                             const ChainHead<ResectionRecord>& loaded);
+
+// Empties rows 1 .. RowCount of a grid and grows it to show `records` data
+// rows (with one empty row after them).
+void PrepareGrid(TStringGrid& g, size_t records);
+
+}  // namespace qv
