@@ -59,7 +59,8 @@ void WriteVertices(BinaryWriter& out, const F& f) {
 // covered by the bytes left and every index must address the point array.
 template <class F, class OnVertex>
 bool ReadVertices(ProjectReader& in, F& f, const std::string& what, OnVertex&& onVertex) {
-  if (!in.InRange(f.count, 0, INT32_MAX, what + "的顶点数")) return false;
+  if (f.count < 0)
+    return in.Fail(ProjectFault::Damaged, what + "的顶点数 " + IntToStr(f.count) + " 无效");
   if (!in.NeedRecords(f.count, 4, what + "的顶点表")) return false;
   f.vertices.resize(f.count);
   for (int32_t i = 0; i < f.count; ++i) {
@@ -114,7 +115,7 @@ void TPOINT::WriteRecord(BinaryWriter& out) const {
 }
 
 bool TLINE::ReadRecord(ProjectReader& in, const std::vector<TPOINT>& points, int index) {
-  std::string what = "线 " + IntToStr(index);
+  std::string what = "线 " + IntToStr(index) + " ";
   if (!in.Need(kHeadSize, what)) return false;
   bounds[0] = bounds[1] = 9999999.999;
   bounds[2] = bounds[3] = -9999999.999;
@@ -145,7 +146,7 @@ void TLINE::WriteRecord(BinaryWriter& out) const {
 }
 
 bool TPOLYGON::ReadRecord(ProjectReader& in, int index) {
-  std::string what = "面 " + IntToStr(index);
+  std::string what = "面 " + IntToStr(index) + " ";
   if (!in.Need(kHeadSize, what)) return false;
   deleted = ReadByteSlot(in);
   layer = in.Int32();

@@ -67,7 +67,7 @@ bool ReadMapSection(ProjectReader& in, int version, MapModel& map, ViewState& vi
   view.ViewScale = in.Double();
 
   for (int i = 0; i <= map.LayerLast; ++i)
-    if (!ReadNameEntry(in, kLayerNameRoom, "图层名 " + IntToStr(i), map.LayerNames[i])) return false;
+    if (!ReadNameEntry(in, kLayerNameRoom, "图层名 " + IntToStr(i) + " ", map.LayerNames[i])) return false;
 
   const size_t pointSize = TPOINT::RecordSize(version);
   if (!in.NeedRecords(int64_t(map.PointLast) + 1, pointSize, "点表")) return false;
@@ -78,7 +78,7 @@ bool ReadMapSection(ProjectReader& in, int version, MapModel& map, ViewState& vi
     if (!map.PolygonArray[i].ReadRecord(in, i)) return false;
 
   for (int i = 0; i <= map.NameListLast; ++i)
-    if (!ReadNameEntry(in, kPointNameRoom, "点名 " + IntToStr(i), map.NameList16[i])) return false;
+    if (!ReadNameEntry(in, kPointNameRoom, "点名 " + IntToStr(i) + " ", map.NameList16[i])) return false;
 
   if (hasCodes) {
     if (!in.NeedRecords(int64_t(map.CodeLast) + 1, kCodeEntrySize, "代码表")) return false;

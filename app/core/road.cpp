@@ -133,7 +133,7 @@ void TDMCLASS::Save(BinaryWriter& out) const {
 }
 
 bool TDMCLASS::Load(ProjectReader& in, int index) {
-  std::string what = "断面 " + IntToStr(index);
+  std::string what = "断面 " + IntToStr(index) + " ";
   if (!in.Need(kCrossSectionSize, what)) return false;
   in.Skip(8);
   in.Bytes(name, sizeof name);

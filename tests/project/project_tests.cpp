@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "core/form1.h"
+#include "core/list_tables.h"
+#include "core/project_file.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "project_fixtures.h"
+#include "project_snapshot.h"
+#include "support/project_generator.h"
+#include "support/test_support.h"
+
+namespace qv {
+namespace {
+
+using test::BuildFixture;
+using test::Get32;
+using test::GridText;
+using test::Snapshot;
+
+class ProjectTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::ScopedCurrentDirectory cwd{dir.path()};
+  ScriptedHost host;
+  TForm1 form{host};
+
+  std::string Put(const std::string& name, const std::string& bytes) { return dir.Write(name, bytes); }
+  bool Open(const std::string& path) { return OpenProject(form, path); }
+  bool OpenBytes(const std::string& bytes, const std::string& name = "in.qvr") {
+    return Open(Put(name, bytes));
+  }
+  std::string Save(const std::string& name = "out.qvr") {
+    EXPECT_TRUE(SaveProject(form, dir.File(name)));
+    return dir.Read(name);
+  }
+};
+
+// What every version shows of the common fixture.
+struct VersionCase {
+  int version;
+  bool stations, texts, codes, sections;
+};
+const VersionCase kVersions[] = {{100, false, false, false, false}, {120, false, false, false, true},
+                                 {130, false, false, false, true},  {200, false, true, true, true},
+                                 {201, false, true, true, true},    {300, true, true, true, true}};
+
+TEST_F(ProjectTest, EveryVersionShowsItsTablesInTheGrids) {
+  for (const auto& c : kVersions) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(OpenBytes(BuildFixture(c.version).bytes)) << host.messages.back().text;
+    EXPECT_EQ(GridText(*form.StringGrid1), "1:0=K1\n1:1=C1\n1:2=1010.500\n1:3=2020.250\n1:4=55.125\n");
+    EXPECT_EQ(GridText(*form.StringGrid2), "1:0=S1\n1:1=C2\n1:2=1500.000\n1:3=2500.000\n1:4=60.000\n");
+    EXPECT_EQ(GridText(*form.StringGrid3), "1:0=A1\n1:1=C3\n1:2=90.0000\n1:3=10.500\n1:4=20.250\n");
+    EXPECT_EQ(GridText(*form.StringGrid4),
+              "1:0=R1\n1:1=30.0000\n1:2=60.0000\n1:3=100.000\n1:4=200.000\n1:5=900.000\n"
+              "1:6=1900.000\n1:7=40.000\n");
+    EXPECT_EQ(GridText(*form.StringGrid7),
+              "1:0=P1\n1:1=C4\n1:2=45.3000\n1:3=90.0000\n1:4=25.750\n1:5=1.600\n1:6=12.500\n"
+              "1:7=1200.000\n1:8=2200.000\n1:9=48.500\n");
+    EXPECT_EQ(GridText(*form.StringGrid9),
+              c.stations ? "1:0=1\n1:1=1.500\n1:2=ST1\n1:3=BS1\n1:4=1000.000\n1:5=2000.000\n"
+                           "1:6=50.000\n1:7=1100.000\n1:8=2100.000\n1:9=45.0000\n"
+                         : "");
+    EXPECT_EQ(GridText(*form.StringGrid5),
+              "1:0=1\n1:1=3000.5\n1:2=4000.25\n1:3=100\n1:4=0\n1:5=60\n"
+              "2:0=2\n2:1=3100\n2:2=4100\n2:3=0\n2:4=0\n2:5=0\n");
+    EXPECT_EQ(GridText(*form.StringGrid6), "1:0=1\n1:1=10\n1:2=20\n1:3=30\n");
+    EXPECT_EQ(GridText(*form.StringGrid8), c.codes ? "1:0=101\n1:1=HOUSE\n2:0=102\n2:1=ROAD\n" : "");
+
+    const AppState& s = form.st();
+    const int station = c.version == 300 ? 0 : -1;
+    EXPECT_EQ(s.lists.StationList.size(), c.stations ? 1u : 0u);
+    EXPECT_EQ(s.lists.StationCount, c.stations ? 1 : 0);
+    for (const auto* l : {&s.lists.KnownPointList, &s.lists.StakeoutPointList, &s.lists.StakeoutAngleList}) {
+      ASSERT_EQ(l->size(), 1u);
+      EXPECT_EQ(l->items[0].station, station);
+    }
+    EXPECT_EQ(s.lists.ResectionList.items.at(0).station, station);
+    const RawRecord& raw = s.lists.RawRecordList.items.at(0);
+    EXPECT_EQ(raw.station, station);
+    EXPECT_EQ(raw.aux2, 8);
+    EXPECT_DOUBLE_EQ(raw.angle1, 45.3);  // kept in DDD.MMSS
+    EXPECT_EQ(FieldText(s.lists.KnownPointList.items[0].name, 20), "K1");
+
+    const MapModel& m = s.map;
+    EXPECT_EQ(m.LayerLast, 1);
+    EXPECT_EQ(m.LayerNames[0], "ROAD");
+    EXPECT_EQ(m.LayerNames[1], "HOUSE");
+    EXPECT_EQ(m.PointLast, 2);
+    EXPECT_EQ(m.PointArray[2].deleted, 1);
+    EXPECT_EQ(m.PointArray[1].number, 101);
+    EXPECT_EQ(m.PointArray[1].station, station);
+    EXPECT_EQ(FieldText(m.PointArray[1].text1, 16), c.texts ? "T1-1" : "");
+    EXPECT_EQ(m.TextLast, 1);
+    EXPECT_EQ(m.NameList16[1], "PT2");
+    EXPECT_EQ(m.CodeLast, c.codes ? 1 : -1);
+    const TLINE& line = m.LineArray[0];
+    EXPECT_EQ(line.layer, 0);  // -5 in the file
+    EXPECT_EQ(line.aux2, 7);
+    EXPECT_EQ(line.aux3, 5);
+    EXPECT_EQ(line.shape, 1);
+    EXPECT_EQ(line.vertices, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(std::vector<double>(line.bounds, line.bounds + 4), (std::vector<double>{500, 600, 520, 640}));
+    EXPECT_EQ(m.PolygonArray[0].fillSymbol, 7);
+    EXPECT_EQ(m.PolygonArray[0].vertices.size(), 3u);
+    EXPECT_EQ(m.Extents.minN, 500);
+    EXPECT_EQ(m.Extents.minE, 600);
+    EXPECT_EQ(m.Extents.maxN, 3100);
+    EXPECT_EQ(m.Extents.maxE, 4100);
+    EXPECT_EQ(s.road.hCount, 2);
+    EXPECT_EQ(s.road.ipN[200], 777);  // carried above the count
+
+    ASSERT_EQ(s.sections.CrossSectionList.size(), c.sections ? 1u : 0u);
+    EXPECT_EQ(form.ListBox1->Items(), c.sections ? std::vector<std::string>{"K0+100"} : std::vector<std::string>{});
+    if (c.sections) {
+      const TDMCLASS& sec = s.sections.CrossSectionList[0];
+      EXPECT_EQ(sec.last, 2);
+      EXPECT_EQ(sec.offset[0], -5);
+      EXPECT_EQ(sec.elevation[2], 10.75);
+      EXPECT_STREQ(sec.notes[2], "R");
+    }
+    EXPECT_EQ(form.LabelFileName->Caption(), dir.File("in.qvr"));
+  }
+}
+
+TEST_F(ProjectTest, OpenSaveReopenIsTheSameInEveryVersion) {
+  for (const auto& c : kVersions) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(OpenBytes(BuildFixture(c.version).bytes));
+    const std::string before = Snapshot(form);
+    const std::string first = Save("first.qvr");
+    ASSERT_TRUE(Open(dir.File("first.qvr")));
+    EXPECT_EQ(test::FirstDifference(Snapshot(form), before), "");
+    EXPECT_EQ(first.substr(0, 10), "QAVIR6v300");
+    EXPECT_EQ(Get32(first, 10 + 4 * 8), c.sections ? 1 : 0);  // cross sections saved
+    if (c.version == 300) { EXPECT_EQ(Save("second.qvr"), first); }
+  }
+}
+
+TEST_F(ProjectTest, GeneratedProjectRoundTripsByteForByte) {
+  test::ProjectSize size;
+  size.stations = 3;
+  size.knownPoints = size.stakeoutPoints = size.stakeoutAngles = size.resections = size.rawRecords = 40;
+  size.roadH = size.roadV = 12;
+  size.points = 300, size.lines = 50, size.areas = 20, size.texts = 5;
+  size.layers = 7, size.names = 9, size.codes = 11, size.crossSections = 4;
+  ASSERT_TRUE(OpenBytes(test::GenerateProjectFile(size, 7)));
+  const std::string before = Snapshot(form);
+  const std::string first = Save("a.qvr");
+  ASSERT_TRUE(Open(dir.File("a.qvr")));
+  EXPECT_EQ(test::FirstDifference(Snapshot(form), before), "");
+  EXPECT_EQ(Save("b.qvr"), first);
+}
+
+TEST_F(ProjectTest, EmptySaveHasTheFixedLayout) {
+  const std::string bytes = Save();
+  ASSERT_EQ(bytes.size(), 16574u);
+  EXPECT_EQ(bytes.substr(0, 10), "QAVIR6v300");
+  EXPECT_EQ(Get32(bytes, 10 + 4 * 6), 82);     // road block
+  EXPECT_EQ(Get32(bytes, 10 + 4 * 7), 16490);  // map section
+  for (int w : {0, 1, 2, 3, 4, 5, 8, 9, 14, 15, 16, 17}) EXPECT_EQ(Get32(bytes, 10 + 4 * w), 0) << w;
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(Get32(bytes, 16490 + 4 * c), -1);
+}
+
+TEST_F(ProjectTest, HeaderSettingsChooseTheUnitsOfTheGrids) {
+  ASSERT_TRUE(OpenBytes(BuildFixture(300, {1, 2, 1}).bytes));
+  EXPECT_EQ(form.st().units.AngleUnit, 1);
+  EXPECT_EQ(form.st().units.LengthUnit, 2);
+  EXPECT_EQ(form.st().units.CoordinateOrder, 1);
+  EXPECT_EQ(GridText(*form.StringGrid1), "1:0=K1\n1:1=C1\n1:2=6628.117\n1:3=3315.289\n1:4=180.856\n");
+  EXPECT_EQ(form.StringGrid3->Cell(2, 1), "100.0000");
+  EXPECT_EQ(form.StringGrid9->Cell(4, 1), "6561.680");  // station east first
+  EXPECT_EQ(form.StringGrid9->Cell(8, 1), "3608.924");  // backsight north second
+  EXPECT_EQ(form.StringGrid5->Cell(1, 1), "4000.25");   // road numbers are not converted
+  // Saving writes the units in force and the values in metres again.
+  const std::string saved = Save();
+  EXPECT_EQ(Get32(saved, 10 + 4 * 15), 1);
+  EXPECT_EQ(Get32(saved, 10 + 4 * 16), 2);
+  EXPECT_EQ(Get32(saved, 10 + 4 * 17), 1);
+  ProjectData d;
+  ASSERT_TRUE(ParseProject(saved, Units{}, d).ok());
+  EXPECT_NEAR(d.lists.KnownPointList.items[0].v1, 1010.5, 0.0005);
+  EXPECT_NEAR(d.lists.KnownPointList.items[0].v2, 2020.25, 0.0005);
+}
+
+TEST_F(ProjectTest, UnknownUnitCodesInTheHeaderKeepTheSettings) {
+  form.st().units = {2, 1, 1};
+  ASSERT_TRUE(OpenBytes(BuildFixture(201, {7, -1, 2}).bytes));
+  EXPECT_EQ(form.st().units.AngleUnit, 2);
+  EXPECT_EQ(form.st().units.LengthUnit, 1);
+  EXPECT_EQ(form.st().units.CoordinateOrder, 1);
+}
+
+// A version-100 file put together at the byte offsets of the record layouts,
+// independently of the fixture builder.
+TEST_F(ProjectTest, HandAssembledVersion100File) {
+  const size_t known = 10 + 7 * 4, road = known + 54, map = road + 16408;
+  const size_t layer = map + 24 + 32 + 24, point = layer + 4 + 6, line = point + 64;
+  std::string f(line + 44 + 4, '\0');
+  auto put32 = [&](size_t at, int32_t v) { std::memcpy(&f[at], &v, 4); };
+  auto putF = [&](size_t at, double v) { std::memcpy(&f[at], &v, 8); };
+  std::memcpy(&f[0], "QAVIR6v100", 10);
+  put32(10, 1);  // W0: one known point
+  std::memcpy(&f[known], "HAND", 4);
+  std::memcpy(&f[known + 20], "CD", 2);
+  putF(known + 30, 12.5);
+  putF(known + 38, -7.25);
+  putF(known + 46, 3);
+  put32(road, 1);             // hCount
+  putF(road + 12 + 8, 88);    // ipN[1]
+  putF(road + 2060 + 8, 99);  // ipE[1]
+  put32(road + 10252, 0);     // vCount
+  const int32_t counts[6] = {0, 0, 0, -1, -1, -1};
+  for (int i = 0; i < 6; ++i) put32(map + 4 * i, counts[i]);
+  putF(map + 24 + 48, 0.125);  // view scale (replaced by the fit)
+  put32(layer, 3);
+  std::memcpy(&f[layer + 4], "ABCxyz", 6);
+  put32(point + 4, -2);  // layer
+  put32(point + 8, 17);  // symbol
+  put32(point + 24, 42); // name index outside the table: kept
+  putF(point + 36, 20);  // north
+  putF(point + 44, 30);  // east
+  put32(point + 60, 9);  // number
+  put32(line + 4, 60);   // layer outside the table: kept
+  put32(line + 28, 1);   // count
+  f[line + 32] = 7, f[line + 33] = 9, f[line + 36] = 5;
+  put32(line + 40, 2);   // shape
+  put32(line + 44, 0);   // vertex 0
+
+  ASSERT_TRUE(OpenBytes(f)) << host.messages.back().text;
+  EXPECT_EQ(GridText(*form.StringGrid1), "1:0=HAND\n1:1=CD\n1:2=12.500\n1:3=-7.250\n1:4=3.000\n");
+  EXPECT_EQ(GridText(*form.StringGrid5), "1:0=1\n1:1=88\n1:2=99\n1:3=0\n1:4=0\n1:5=0\n");
+  const MapModel& m = form.st().map;
+  EXPECT_EQ(m.LayerNames[0], "ABC");
+  EXPECT_EQ(m.PointArray[0].layer, 0);
+  EXPECT_EQ(m.PointArray[0].symbol, 17);
+  EXPECT_EQ(m.PointArray[0].nameIndex, 42);
+  EXPECT_EQ(m.PointArray[0].north, 20);
+  EXPECT_EQ(m.PointArray[0].number, 9);
+  EXPECT_EQ(m.PointArray[0].station, -1);
+  EXPECT_EQ(m.LineArray[0].layer, 60);
+  EXPECT_EQ(m.LineArray[0].aux2, 7);
+  EXPECT_EQ(m.LineArray[0].aux3, 5);
+  EXPECT_EQ(m.LineArray[0].shape, 2);
+  EXPECT_EQ(m.Extents.minN, 12.5);
+  EXPECT_EQ(m.Extents.maxN, 88);
+  EXPECT_EQ(m.Extents.minE, -7.25);
+  EXPECT_EQ(m.Extents.maxE, 99);
+  EXPECT_TRUE(form.ListBox1->Items().empty());
+}
+
+TEST_F(ProjectTest, OpeningReplacesTheOpenProject) {
+  ASSERT_TRUE(OpenBytes(BuildFixture(300).bytes, "a.qvr"));
+  test::ProjectSize size;
+  size.knownPoints = 2;
+  size.points = 1;
+  ASSERT_TRUE(OpenBytes(test::GenerateProjectFile(size), "b.qvr"));
+  const AppState& s = form.st();
+  EXPECT_EQ(s.lists.StationList.size(), 0u);
+  EXPECT_EQ(s.lists.StationCount, 0);
+  EXPECT_EQ(s.lists.KnownPointList.size(), 2u);
+  EXPECT_EQ(s.lists.RawRecordList.size(), 0u);
+  EXPECT_TRUE(s.sections.CrossSectionList.empty());
+  EXPECT_TRUE(form.ListBox1->Items().empty());
+  for (TStringGrid* g : {form.StringGrid9, form.StringGrid2, form.StringGrid3, form.StringGrid4,
+                         form.StringGrid7, form.StringGrid5, form.StringGrid6, form.StringGrid8})
+    EXPECT_EQ(GridText(*g), "") << g->Name();
+  EXPECT_EQ(form.StringGrid1->Cell(0, 2), "K1");
+  EXPECT_EQ(form.StringGrid1->Cell(0, 3), "");
+  EXPECT_EQ(s.map.LayerLast, -1);
+  EXPECT_EQ(s.map.LineLast, -1);
+  EXPECT_EQ(s.road.hCount, 0);
+  EXPECT_GT(s.map.Extents.minN, 3000000);  // the first project's extents are gone
+  // The save holds the second project alone.
+  ProjectData d;
+  ASSERT_TRUE(ParseProject(Save(), Units{}, d).ok());
+  EXPECT_EQ(d.lists.KnownPointList.size(), 2u);
+  EXPECT_TRUE(d.sections.empty());
+}
+
+TEST_F(ProjectTest, GridsGrowToHoldEveryRecordInEveryVersion) {
+  for (int version : {100, 120, 300}) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(OpenBytes(BuildFixture(version, {}, 1200).bytes));
+    for (TStringGrid* g : {form.StringGrid1, form.StringGrid2, form.StringGrid3, form.StringGrid4,
+                           form.StringGrid7}) {
+      EXPECT_GE(g->RowCount(), 1201) << g->Name();
+      EXPECT_NE(g->Cell(0, 1200), "") << g->Name();
+    }
+    if (version == 300) { EXPECT_EQ(form.StringGrid9->Cell(2, 1200), "ST1-1199"); }
+    const std::string saved = Save();
+    for (int w = 0; w < 6; ++w) EXPECT_EQ(Get32(saved, 10 + 4 * w), w > 0 || version == 300 ? 1200 : 0);
+  }
+}
+
+TEST_F(ProjectTest, CodeGridGrowsToHoldEveryCode) {
+  test::ProjectSize size;
+  size.codes = 100;
+  ASSERT_TRUE(OpenBytes(test::GenerateProjectFile(size)));
+  EXPECT_GE(form.StringGrid8->RowCount(), 101);
+  EXPECT_EQ(form.StringGrid8->Cell(1, 100), "CODE99");
+  EXPECT_EQ(Get32(Save(), 16490 + 4 * 6), 99);
+}
+
+TEST_F(ProjectTest, CodeGridWithGapsSavesTheFilledRowsInOrder) {
+  TStringGrid& g = *form.StringGrid8;
+  g.SetCell(0, 1, "1"), g.SetCell(1, 1, "ONE");
+  g.SetCell(0, 2, "2");  // no description: not a code
+  g.SetCell(0, 3, "3"), g.SetCell(1, 3, "THREE");
+  g.SetCell(0, 30, "30"), g.SetCell(1, 30, "LAST");
+  ASSERT_TRUE(OpenBytes(Save()));
+  EXPECT_EQ(GridText(g), "1:0=1\n1:1=ONE\n2:0=3\n2:1=THREE\n3:0=30\n3:1=LAST\n");
+}
+
+TEST_F(ProjectTest, SaveKeepsStationNumbersOfUnchangedRows) {
+  ASSERT_TRUE(OpenBytes(BuildFixture(300, {}, 2).bytes));
+  form.StringGrid1->SetCell(0, 2, "NEW");  // another point now
+  form.StringGrid1->SetCell(0, 3, "ADDED");
+  for (int c = 1; c < 5; ++c) form.StringGrid1->SetCell(c, 3, "1");
+  ASSERT_TRUE(OpenBytes(Save()));
+  const auto& known = form.st().lists.KnownPointList.items;
+  ASSERT_EQ(known.size(), 3u);
+  EXPECT_EQ(known[0].station, 0);
+  EXPECT_EQ(known[1].station, -1);
+  EXPECT_EQ(known[2].station, -1);
+  EXPECT_EQ(form.st().lists.StakeoutPointList.items[1].station, 0);
+}
+
+TEST_F(ProjectTest, ListWritersFollowTheGridRules) {
+  TStringGrid& g1 = *form.StringGrid1;
+  const char* rows[][5] = {{"A", "C", "1", "2", "3"}, {"B", "", "4", "5", "6"}, {"C", "", "7", "8", ""},
+                           {"D", "", "9", "9", "9"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 5; ++c) g1.SetCell(c, r + 1, rows[r][c]);
+  TStringGrid& g4 = *form.StringGrid4;  // an empty elevation is not required and saves as 0
+  const char* res[] = {"R", "10", "20", "1", "2", "3", "4"};
+  for (int c = 0; c < 7; ++c) g4.SetCell(c, 1, res[c]);
+  form.st().units.CoordinateOrder = 1;  // columns 2 and 3 are east and north
+  ProjectData d;
+  ASSERT_TRUE(ParseProject(Save(), Units{}, d).ok());
+  ASSERT_EQ(d.lists.KnownPointList.size(), 2u);  // row 3 has an empty elevation
+  EXPECT_EQ(d.lists.KnownPointList.items[1].v1, 5);
+  EXPECT_EQ(d.lists.KnownPointList.items[1].v2, 4);
+  ASSERT_EQ(d.lists.ResectionList.size(), 1u);
+  EXPECT_EQ(d.lists.ResectionList.items[0].elevation, 0);
+  EXPECT_EQ(d.lists.ResectionList.items[0].north, 3);
+}
+
+TEST_F(ProjectTest, SaveChecksEveryCellBeforeTouchingAFile) {
+  const std::string old = "old contents";
+  Put("p.qvr", old);
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* message;
+  } cases[] = {
+      {"point", [&] {
+         for (int c = 0; c < 5; ++c) form.StringGrid1->SetCell(c, 1, c == 3 ? "abc" : "1");
+       }, "abc"},
+      {"road", [&] { form.StringGrid5->SetCell(2, 1, "12"); }, "''"},
+      {"road rows", [&] {
+         for (int r = 1; r <= 256; ++r) form.StringGrid5->SetCell(1, r, "1"), form.StringGrid5->SetCell(2, r, "2");
+       }, "255"},
+      {"codes", [&] {
+         for (int r = 1; r <= 101; ++r) form.StringGrid8->SetCell(0, r, "c"), form.StringGrid8->SetCell(1, r, "d");
+         form.StringGrid8->SetRowCount(102);
+       }, "100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.exceptions.clear();
+    for (TStringGrid* g : {form.StringGrid1, form.StringGrid5, form.StringGrid8})
+      for (int r = 1; r <= 300; ++r) g->ClearRow(r);
+    c.spoil();
+    host.saveAnswers.push_back(dir.File("p.qvr"));
+    form.Button2->Click();
+    ASSERT_EQ(host.exceptions.size(), 1u);
+    EXPECT_NE(host.exceptions[0].find(c.message), std::string::npos) << host.exceptions[0];
+    EXPECT_EQ(dir.Read("p.qvr"), old);
+    EXPECT_FALSE(FileExists(dir.File("p.BAK")));
+    EXPECT_FALSE(FileExists(dir.File("p.qvr.tmp~")));
+  }
+}
+
+TEST_F(ProjectTest, SaveKeepsTheOldFileAsBackup) {
+  Put("p.qvr", "old");
+  host.saveAnswers.push_back(dir.File("p.qvr"));
+  form.Button2->Click();
+  EXPECT_EQ(dir.Read("p.BAK"), "old");
+  EXPECT_EQ(dir.Read("p.qvr").size(), 16574u);
+  EXPECT_EQ(host.dialogFilters.back(), kProjectFilter);
+}
+
+TEST_F(ProjectTest, FailedWriteIsReported) {
+  EXPECT_FALSE(SaveProject(form, dir.File("missing/p.qvr")));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "无法保存文件: " + dir.File("missing/p.qvr"));
+}
+
+TEST_F(ProjectTest, CancelledDialogsChangeNothing) {
+  ASSERT_TRUE(OpenBytes(BuildFixture(300).bytes));
+  const std::string before = Snapshot(form);
+  form.Button1->Click();
+  form.Button2->Click();
+  EXPECT_EQ(test::FirstDifference(Snapshot(form), before), "");
+  EXPECT_EQ(host.dialogFilters, (std::vector<std::string>{kProjectFilter, kProjectFilter}));
+  host.openAnswers.push_back(dir.File("in.qvr"));
+  form.Button1->Click();
+  EXPECT_EQ(test::FirstDifference(Snapshot(form), before), "");
+}
+
+TEST_F(ProjectTest, LoadingMovesNoPoint) {
+  test::Fixture f = BuildFixture(300);
+  // Points 0 and 1 get the same north: a line through them is read as it is.
+  std::memcpy(&f.bytes[f.pointsAt + f.pointSize + 36], &f.bytes[f.pointsAt + 36], 8);
+  ASSERT_TRUE(OpenBytes(f.bytes));
+  const MapModel& m = form.st().map;
+  EXPECT_EQ(m.PointArray[1].north, 500);
+  EXPECT_EQ(m.PointArray[0].north, 500);
+  EXPECT_EQ(m.LineArray[0].bounds[2], 520);
+  ProjectData d;
+  ASSERT_TRUE(ParseProject(Save(), Units{}, d).ok());
+  EXPECT_EQ(d.map.PointArray[1].north, 500);
+}
+
+TEST_F(ProjectTest, RecordSizesByVersion) {
+  EXPECT_EQ(TPOINT::RecordSize(100), 64u);
+  EXPECT_EQ(TPOINT::RecordSize(130), 64u);
+  EXPECT_EQ(TPOINT::RecordSize(200), 96u);
+  EXPECT_EQ(TPOINT::RecordSize(201), 96u);
+  EXPECT_EQ(TPOINT::RecordSize(300), 100u);
+  EXPECT_EQ(PointRecordFileSize(200), 54u);
+  EXPECT_EQ(PointRecordFileSize(300), 58u);
+  EXPECT_EQ(ResectionRecordFileSize(300), 80u);
+  EXPECT_EQ(RawRecordFileSize(201), 102u);
+  for (const auto& c : kVersions) {
+    test::Fixture f = BuildFixture(c.version);
+    EXPECT_EQ(f.pointSize, TPOINT::RecordSize(c.version));
+    EXPECT_EQ(HeaderWords(c.version), c.version == 100 ? 7 : c.version >= 201 ? 18 : 15);
+    EXPECT_EQ(VersionOfMagic(f.bytes.substr(0, 10)), c.version);
+  }
+}
+
+TEST(TTEXTDefaults, AreTheConstructorValues) {
+  MapModel m;
+  const TTEXT& t = m.TextArray[3999];
+  EXPECT_STREQ(t.faceName, "宋体");
+  EXPECT_EQ(t.height, 20.0);
+  EXPECT_EQ(t.angle, 300.0);
+  EXPECT_EQ(t.weight, 400);
+  EXPECT_EQ(t.charSet, 134);
+  EXPECT_EQ(t.backgroundMode, 1);
+  EXPECT_STREQ(t.text, "");
+  EXPECT_EQ(m.LineArray[0].vertices.size(), 2u);
+}
+
+}  // namespace
+}  // namespace qv

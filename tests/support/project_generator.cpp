@@ -1,0 +1,235 @@
+#include "support/project_generator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/map_model.h"
+#include "platform/text.h"
+
+namespace qv::test {
+
+namespace {
+
+// A small deterministic generator (the same numbers on every platform).
+class Random {
+ public:
+  explicit Random(uint32_t seed) : s_(seed * 2654435761u + 1) {}
+  uint32_t Next() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 17;
+    s_ ^= s_ << 5;
+    return s_;
+  }
+  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+  // A coordinate of whole millimetres around `centre`.
+  double Millimetres(double centre, int spanMetres) {
+    return (centre * 1000 + Below(spanMetres * 1000)) / 1000.0;
+  }
+  // An angle in DDD.MMSS with whole seconds.
+  double Dms() { return (Below(360) * 10000 + Below(60) * 100 + Below(60)) / 10000.0; }
+  // A decimal angle of whole degrees (shown and read back exactly).
+  double Degrees() { return Below(360); }
+
+ private:
+  uint32_t s_;
+};
+
+std::string Name(const char* prefix, int k) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%d", prefix, k);
+  return buf;
+}
+
+int Cap(int n, int capacity) { return std::clamp(n, 0, capacity); }
+
+}  // namespace
+
+ProjectSize ProjectSize::FullCapacity(int listRecords, int sections) {
+  ProjectSize s;
+  s.stations = std::max(1, listRecords / 50);
+  s.knownPoints = s.stakeoutPoints = s.stakeoutAngles = s.resections = s.rawRecords = listRecords;
+  s.roadH = s.roadV = kRoadElements;
+  s.points = kMaxPoints;
+  s.lines = kMaxLines;
+  s.areas = kMaxPolygons;
+  s.texts = kMaxTexts;
+  s.layers = kMaxLayers;
+  s.names = kMaxNames;
+  s.codes = kMaxCodes;
+  s.crossSections = sections;
+  return s;
+}
+
+std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t seed) {
+  auto d = std::make_unique<ProjectData>();
+  Random rnd(seed);
+  Lists& l = d->lists;
+  MapExtents& ext = d->map.Extents;
+  const double n0 = 3400000, e0 = 500000;
+  auto station = [&](int k) { return size.stations > 0 ? k % size.stations : -1; };
+
+  for (int k = 0; k < size.stations; ++k) {
+    StationRecord r;
+    CopyToField(r.name, sizeof r.name, Name("ST", k));
+    CopyToField(r.backsightName, sizeof r.backsightName, Name("BS", k));
+    r.stationN = rnd.Millimetres(n0, 2000);
+    r.stationE = rnd.Millimetres(e0, 2000);
+    r.stationZ = rnd.Millimetres(40, 50);
+    r.backsightN = rnd.Millimetres(n0, 2000);
+    r.backsightE = rnd.Millimetres(e0, 2000);
+    r.backsightAzimuth = rnd.Degrees();
+    r.instrumentHeight = rnd.Millimetres(1, 1);
+    r.orientationMode = k % 2;
+    l.StationList.Append(r);
+    ext.Widen(r.stationN, r.stationE);
+    ext.Widen(r.backsightN, r.backsightE);
+    ++l.StationCount;
+  }
+  auto points = [&](ChainHead<PointRecord>& list, int count, const char* prefix, bool plan) {
+    for (int k = 0; k < count; ++k) {
+      PointRecord r;
+      CopyToField(r.name, sizeof r.name, Name(prefix, k));
+      CopyToField(r.code, sizeof r.code, Name("C", k % 100));
+      r.v1 = plan ? rnd.Millimetres(n0, 2000) : rnd.Degrees();
+      r.v2 = rnd.Millimetres(plan ? e0 : 0, 2000);
+      r.v3 = rnd.Millimetres(plan ? 40 : 0, 50);
+      r.station = station(k);
+      list.Append(r);
+      if (plan) ext.Widen(r.v1, r.v2);
+    }
+  };
+  points(l.KnownPointList, size.knownPoints, "K", true);
+  points(l.StakeoutPointList, size.stakeoutPoints, "S", true);
+  points(l.StakeoutAngleList, size.stakeoutAngles, "A", false);
+  for (int k = 0; k < size.resections; ++k) {
+    ResectionRecord r;
+    CopyToField(r.name, sizeof r.name, Name("R", k));
+    r.angle1 = rnd.Degrees();
+    r.angle2 = rnd.Degrees();
+    r.length1 = rnd.Millimetres(0, 500);
+    r.length2 = rnd.Millimetres(0, 500);
+    r.north = rnd.Millimetres(n0, 2000);
+    r.east = rnd.Millimetres(e0, 2000);
+    r.elevation = rnd.Millimetres(40, 50);
+    r.station = station(k);
+    l.ResectionList.Append(r);
+    ext.Widen(r.north, r.east);
+  }
+  for (int k = 0; k < size.rawRecords; ++k) {
+    RawRecord r;
+    CopyToField(r.name, sizeof r.name, Name("P", k));
+    CopyToField(r.code, sizeof r.code, Name("C", k % 100));
+    r.aux1 = k % 7;
+    r.aux2 = k % 3;
+    r.heightValue = rnd.Millimetres(1, 1);
+    r.length2 = rnd.Millimetres(0, 500);
+    r.angle1 = rnd.Dms();
+    r.angle2 = rnd.Dms();
+    r.distance = rnd.Millimetres(0, 500);
+    r.north = rnd.Millimetres(n0, 2000);
+    r.east = rnd.Millimetres(e0, 2000);
+    r.elevation = rnd.Millimetres(40, 50);
+    r.station = station(k);
+    l.RawRecordList.Append(r);
+    ext.Widen(r.north, r.east);
+  }
+
+  TROAD& road = d->road;
+  road.hCount = Cap(size.roadH, kRoadElements);
+  road.vCount = Cap(size.roadV, kRoadElements);
+  for (int i = 1; i <= road.hCount; ++i) {
+    road.ipN[i] = rnd.Millimetres(n0, 2000);
+    road.ipE[i] = rnd.Millimetres(e0, 2000);
+    road.ipCol3[i] = rnd.Below(500);
+    road.ipCol4[i] = rnd.Below(100);
+    road.ipCol5[i] = rnd.Below(100);
+  }
+  road.WidenExtents(ext);
+  for (int i = 1; i <= road.vCount; ++i) {
+    road.vCol1[i] = i * 100;
+    road.vCol2[i] = rnd.Millimetres(40, 50);
+    road.vCol3[i] = rnd.Below(3000);
+  }
+
+  MapModel& m = d->map;
+  m.LayerLast = Cap(size.layers, kMaxLayers) - 1;
+  m.PointLast = Cap(size.points, kMaxPoints) - 1;
+  m.LineLast = Cap(size.lines, kMaxLines) - 1;
+  m.PolygonLast = Cap(size.areas, kMaxPolygons) - 1;
+  m.TextLast = Cap(size.texts, kMaxTexts) - 1;
+  m.NameListLast = Cap(size.names, kMaxNames) - 1;
+  m.CodeLast = Cap(size.codes, kMaxCodes) - 1;
+  for (int i = 0; i <= m.LayerLast; ++i) m.LayerNames[i] = Name("LAYER", i);
+  for (int i = 0; i <= m.NameListLast; ++i) m.NameList16[i] = Name("PT", i);
+  for (int i = 0; i <= m.CodeLast; ++i) {
+    CopyToField(m.CodeTable[i].code, 16, Name("", 100 + i));
+    CopyToField(m.CodeTable[i].description, 16, Name("CODE", i));
+  }
+  const int layers = m.LayerLast + 1, pointCount = m.PointLast + 1;
+  for (int i = 0; i <= m.PointLast; ++i) {
+    TPOINT& p = m.PointArray[i];
+    p.layer = layers > 0 ? i % layers : 0;
+    p.symbol = rnd.Below(187);
+    p.colour = rnd.Below(256);
+    p.nameIndex = m.NameListLast >= 0 && i % 5 == 0 ? i % (m.NameListLast + 1) : -1;
+    p.showElevation = i % 2;
+    p.north = rnd.Millimetres(n0, 2000);
+    p.east = rnd.Millimetres(e0, 2000);
+    p.elevation = rnd.Millimetres(40, 50);
+    p.number = i + 1;
+    p.station = station(i);
+    CopyToField(p.text1, 16, Name("T", i));
+    ext.Widen(p.north, p.east);
+  }
+  auto vertices = [&](std::vector<int32_t>& v, int32_t& count, int n) {
+    count = n;
+    v.resize(n);
+    for (int k = 0; k < n; ++k) v[k] = rnd.Below(std::max(pointCount, 1));
+  };
+  for (int i = 0; i <= m.LineLast; ++i) {
+    TLINE& x = m.LineArray[i];
+    x.layer = layers > 0 ? i % layers : 0;
+    x.symbol = rnd.Below(278);
+    x.colour = rnd.Below(256);
+    x.width = rnd.Below(4) * 0.25;
+    x.shape = i % 3;
+    vertices(x.vertices, x.count, std::max(size.verticesPerLine, 0));
+    x.bounds[0] = x.bounds[1] = 9999999.999;
+    x.bounds[2] = x.bounds[3] = -9999999.999;
+    for (int32_t v : x.vertices) {
+      const TPOINT& p = m.PointArray[v];
+      x.bounds[0] = std::min(x.bounds[0], p.north);
+      x.bounds[1] = std::min(x.bounds[1], p.east);
+      x.bounds[2] = std::max(x.bounds[2], p.north);
+      x.bounds[3] = std::max(x.bounds[3], p.east);
+    }
+  }
+  for (int i = 0; i <= m.PolygonLast; ++i) {
+    TPOLYGON& x = m.PolygonArray[i];
+    x.layer = layers > 0 ? i % layers : 0;
+    x.symbol = rnd.Below(278);
+    x.fillSymbol = rnd.Below(187);
+    x.colour = rnd.Below(256);
+    x.shape = i % 3;
+    vertices(x.vertices, x.count, std::max(size.verticesPerArea, 0));
+  }
+
+  for (int k = 0; k < size.crossSections; ++k) {
+    TDMCLASS& c = d->sections.emplace_back();
+    CopyToField(c.name, sizeof c.name, Name("K0+", 100 * k));
+    c.last = rnd.Below(kCrossSectionPoints);
+    for (int i = 0; i <= c.last; ++i) {
+      c.offset[i] = (i - c.last / 2) * 0.5;
+      c.elevation[i] = rnd.Millimetres(40, 5);
+      CopyToField(c.notes[i], sizeof c.notes[i], Name("N", i));
+    }
+  }
+  return d;
+}
+
+std::string GenerateProjectFile(const ProjectSize& size, uint32_t seed) {
+  auto d = GenerateProject(size, seed);
+  return WriteProject(ContentOf(*d));
+}
+
+}  // namespace qv::test
