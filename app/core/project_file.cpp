@@ -51,7 +51,7 @@ void ReadTables(ProjectReader& in, const int32_t* w, ProjectData& d) {
   ReadStakeoutAngleTable(in, v, w[b + 2], l, ext);
   ReadResectionTable(in, v, w[b + 3], l, ext);
   ReadRawRecordTable(in, v, w[b + 4], l, ext);
-  if (in.ok() && d.road.Load(in)) d.road.WidenExtents(ext);
+  if (in.ok() && d.road.Load(in)) d.road.WidenExtents(ext, MetresPerDisplayUnit(d.units.LengthUnit));
   if (in.ok()) ReadMapSection(in, v, d.map, d.storedView);
   if (v >= 120) ReadCrossSections(in, w[b + 7], d.sections);
 }

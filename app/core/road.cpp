@@ -5,6 +5,7 @@
 #include "core/list_tables.h"
 #include "core/map_model.h"
 #include "core/project_io.h"
+#include "core/road_view.h"
 #include "platform/components.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -39,12 +40,13 @@ bool TROAD::Load(ProjectReader& in) {
   vStart = in.Double();
   for (double* a : {vCol1, vCol2, vCol3})
     for (int i = 0; i < 256; ++i) a[i] = in.Double();
-  return in.InRange(hCount, 0, kRoadElements, "线路平曲线要素数") &&
-         in.InRange(vCount, 0, kRoadElements, "线路竖曲线要素数");
+  return in.InRange(hCount, 0, kMaxRoadElements, "线路平曲线要素数") &&
+         in.InRange(vCount, 0, kMaxRoadElements, "线路竖曲线要素数");
 }
 
-void TROAD::WidenExtents(MapExtents& ext) const {
-  for (int i = 1; i <= hCount && i <= kRoadElements; ++i) ext.Widen(ipN[i], ipE[i]);
+void TROAD::WidenExtents(MapExtents& ext, double metresPerUnit) const {
+  for (int i = 1; i <= hCount && i <= kMaxRoadElements; ++i)
+    ext.Widen(ipN[i] * metresPerUnit, ipE[i] * metresPerUnit);
 }
 
 void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u) {
@@ -73,45 +75,20 @@ void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Un
 
 namespace {
 
-double OptionalCell(const std::string& cell) { return cell.empty() ? 0.0 : StrToFloat(cell); }
-
-// Walks the data rows of a road grid up to the first row whose cells 1 and
-// 2 are both empty, calling row(r, i) with the element number i; more than
-// 255 such rows do not fit the road.
-template <class F>
-int32_t WalkRoadGrid(const TStringGrid& g, const char* what, F&& row) {
-  int32_t count = 0;
-  for (int r = 1; r < g.RowCount(); ++r) {
-    if (g.Cell(1, r).empty() && g.Cell(2, r).empty()) break;
-    if (count == kRoadElements)
-      throw Exception(std::string(what) + "超过 " + IntToStr(kRoadElements) + " 行, 无法保存");
-    row(r, ++count);
-  }
-  return count;
+// A full road grid must not go on below its last element.
+void CheckRoadRows(const TStringGrid& g, int32_t count, const char* what) {
+  const int next = count + 1;
+  if (count == kMaxRoadElements && next < g.RowCount() &&
+      !(g.Cell(1, next).empty() && g.Cell(2, next).empty()))
+    throw Exception(std::string(what) + "超过 " + IntToStr(kMaxRoadElements) + " 行, 无法保存");
 }
 
 }  // namespace
 
 TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& from, const Units& u) {
   TROAD road = from;
-  bool swap = u.CoordinateOrder == 1;
-  if (g5.RowCount() > 0) {
-    road.hCount = WalkRoadGrid(g5, "平曲线要素", [&](int r, int i) {
-      double a = StrToFloat(g5.Cell(1, r)), b = StrToFloat(g5.Cell(2, r));
-      road.ipN[i] = swap ? b : a;
-      road.ipE[i] = swap ? a : b;
-      road.ipCol3[i] = OptionalCell(g5.Cell(3, r));
-      road.ipCol4[i] = OptionalCell(g5.Cell(4, r));
-      road.ipCol5[i] = OptionalCell(g5.Cell(5, r));
-    });
-  }
-  if (g6.RowCount() > 0) {
-    road.vCount = WalkRoadGrid(g6, "竖曲线要素", [&](int r, int i) {
-      road.vCol1[i] = StrToFloat(g6.Cell(1, r));
-      road.vCol2[i] = StrToFloat(g6.Cell(2, r));
-      road.vCol3[i] = OptionalCell(g6.Cell(3, r));
-    });
-  }
+  if (g5.RowCount() > 0) CheckRoadRows(g5, RefillRoadFromGrid(road, g5, u.CoordinateOrder), "平曲线要素");
+  if (g6.RowCount() > 0) CheckRoadRows(g6, RefillRoadVerticalFromGrid(road, g6), "竖曲线要素");
   return road;
 }
 

@@ -14,7 +14,7 @@ class ProjectReader;
 class TStringGrid;
 struct MapExtents;
 
-constexpr int kRoadElements = 255;  // elements 1 .. 255; entry 0 is not used
+constexpr int kMaxRoadElements = 255;  // elements 1 .. 255; entry 0 is not used
 constexpr size_t kRoadBlockSize = 16408;
 
 // The road alignment: horizontal elements (intersection points) and vertical
@@ -30,8 +30,9 @@ struct TROAD {
   // false, with the fault in `in`, for a short or damaged block.
   void Save(BinaryWriter& out) const;
   bool Load(ProjectReader& in);
-  // Widens the extents with the intersection points 1 .. hCount.
-  void WidenExtents(MapExtents& ext) const;
+  // Widens the extents with the intersection points 1 .. hCount, converted
+  // to metres by metresPerUnit (the values are in the display length unit).
+  void WidenExtents(MapExtents& ext, double metresPerUnit) const;
 
   int32_t hCount = 0;
   double hStart = 0;
@@ -46,10 +47,9 @@ struct TROAD {
 // format, plan coordinates in the coordinate order.
 void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u);
 // The road as the two grids hold it, starting from `road` (entries above
-// the new counts keep their values).  A grid ends at the first row whose
-// cells 1 and 2 are both empty; empty cells 3 to 5 (3 in StringGrid6) are 0;
-// any other cell that is not a number raises EConvertError, and more than
-// 255 rows raise Exception.
+// the new counts keep their values), by the refill rule of the road grids;
+// a cell that is not a number raises EConvertError, and a grid with more
+// rows than the road holds raises Exception rather than losing them.
 TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& road, const Units& u);
 
 constexpr int kCrossSectionPoints = 200;

@@ -14,8 +14,6 @@ class DxfWriter;
 class TStringGrid;
 struct ViewState;
 
-constexpr int kMaxRoadElements = 255;
-
 // Refills the horizontal elements from StringGrid5: rows from 1 while cell
 // 1 or cell 2 is filled, at most 255 of them.  Cells 1 and 2 are the
 // intersection point (north first for coordinate order 0, east first for 1)

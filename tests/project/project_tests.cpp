@@ -113,6 +113,11 @@ TEST_F(ProjectTest, EveryVersionShowsItsTablesInTheGrids) {
     EXPECT_EQ(m.Extents.maxE, 4100);
     EXPECT_EQ(s.road.hCount, 2);
     EXPECT_EQ(s.road.ipN[200], 777);  // carried above the count
+    // The view fits the extents in the 746 x 445 image; the north span limits.
+    const double fit = 445.0 / 2600;
+    EXPECT_NEAR(s.view.ViewScale, fit / 2, 1e-12);
+    EXPECT_NEAR(s.view.ViewOriginX, 500 - 445 / (2 * fit), 1e-9);
+    EXPECT_NEAR(s.view.ViewOriginY, 600 - 746 / (2 * fit), 1e-9);
 
     ASSERT_EQ(s.sections.CrossSectionList.size(), c.sections ? 1u : 0u);
     EXPECT_EQ(form.ListBox1->Items(), c.sections ? std::vector<std::string>{"K0+100"} : std::vector<std::string>{});
@@ -171,6 +176,10 @@ TEST_F(ProjectTest, HeaderSettingsChooseTheUnitsOfTheGrids) {
   EXPECT_EQ(form.st().units.AngleUnit, 1);
   EXPECT_EQ(form.st().units.LengthUnit, 2);
   EXPECT_EQ(form.st().units.CoordinateOrder, 1);
+  EXPECT_EQ(form.ComboBoxAngle->ItemIndex(), 1);
+  EXPECT_EQ(form.ComboBoxLength->ItemIndex(), 2);
+  EXPECT_EQ(form.ComboBoxCoordinate->ItemIndex(), 1);
+  EXPECT_EQ(dir.Read("Settings.ini"), "Gon\r\nInterFeet\r\nENZ\r\n");
   EXPECT_EQ(GridText(*form.StringGrid1), "1:0=K1\n1:1=C1\n1:2=6628.117\n1:3=3315.289\n1:4=180.856\n");
   EXPECT_EQ(form.StringGrid3->Cell(2, 1), "100.0000");
   EXPECT_EQ(form.StringGrid9->Cell(4, 1), "6561.680");  // station east first

@@ -48,7 +48,7 @@ ProjectSize ProjectSize::FullCapacity(int listRecords, int sections) {
   ProjectSize s;
   s.stations = std::max(1, listRecords / 50);
   s.knownPoints = s.stakeoutPoints = s.stakeoutAngles = s.resections = s.rawRecords = listRecords;
-  s.roadH = s.roadV = kRoadElements;
+  s.roadH = s.roadV = kMaxRoadElements;
   s.points = kMaxPoints;
   s.lines = kMaxLines;
   s.areas = kMaxPolygons;
@@ -135,8 +135,8 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
   }
 
   TROAD& road = d->road;
-  road.hCount = Cap(size.roadH, kRoadElements);
-  road.vCount = Cap(size.roadV, kRoadElements);
+  road.hCount = Cap(size.roadH, kMaxRoadElements);
+  road.vCount = Cap(size.roadV, kMaxRoadElements);
   for (int i = 1; i <= road.hCount; ++i) {
     road.ipN[i] = rnd.Millimetres(n0, 2000);
     road.ipE[i] = rnd.Millimetres(e0, 2000);
@@ -144,7 +144,7 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
     road.ipCol4[i] = rnd.Below(100);
     road.ipCol5[i] = rnd.Below(100);
   }
-  road.WidenExtents(ext);
+  road.WidenExtents(ext, 1.0);
   for (int i = 1; i <= road.vCount; ++i) {
     road.vCol1[i] = i * 100;
     road.vCol2[i] = rnd.Millimetres(40, 50);
