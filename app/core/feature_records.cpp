@@ -57,19 +57,27 @@ void WriteVertices(BinaryWriter& out, const F& f) {
 
 // Reads the vertex list of a line or area after its head: the count must be
 // covered by the bytes left and every index must address the point array.
-template <class F, class OnVertex>
-bool ReadVertices(ProjectReader& in, F& f, const std::string& what, OnVertex&& onVertex) {
+// `what` names the feature in a message; it is made only for one.
+template <class F, class What, class OnVertex>
+bool ReadVertices(ProjectReader& in, F& f, What&& what, OnVertex&& onVertex) {
+  if (!in.ok()) return false;
   if (f.count < 0)
-    return in.Fail(ProjectFault::Damaged, what + "的顶点数 " + IntToStr(f.count) + " 无效");
-  if (!in.NeedRecords(f.count, 4, what + "的顶点表")) return false;
+    return in.Fail(ProjectFault::Damaged, what() + "的顶点数 " + IntToStr(f.count) + " 无效");
+  if (in.Remaining() / 4 < static_cast<size_t>(f.count))
+    return in.NeedRecords(f.count, 4, what() + "的顶点表");
   f.vertices.resize(f.count);
-  for (int32_t i = 0; i < f.count; ++i) {
-    int32_t v = in.Int32();
-    if (!in.InRange(v, 0, kMaxPoints - 1, what + "的顶点序号")) return false;
-    f.vertices[i] = v;
+  in.Int32s(f.vertices.data(), f.vertices.size());
+  for (int32_t v : f.vertices) {
+    if (v < 0 || v >= kMaxPoints) return in.InRange(v, 0, kMaxPoints - 1, what() + "的顶点序号");
     onVertex(v);
   }
   return in.ok();
+}
+
+// Checks that a head of `size` bytes remains.
+template <class What>
+bool NeedHead(ProjectReader& in, size_t size, What&& what) {
+  return in.ok() && (in.Remaining() >= size || in.Need(size, what()));
 }
 
 }  // namespace
@@ -115,8 +123,8 @@ void TPOINT::WriteRecord(BinaryWriter& out) const {
 }
 
 bool TLINE::ReadRecord(ProjectReader& in, const std::vector<TPOINT>& points, int index) {
-  std::string what = "线 " + IntToStr(index) + " ";
-  if (!in.Need(kHeadSize, what)) return false;
+  auto what = [index] { return "线 " + IntToStr(index) + " "; };
+  if (!NeedHead(in, kHeadSize, what)) return false;
   bounds[0] = bounds[1] = 9999999.999;
   bounds[2] = bounds[3] = -9999999.999;
   deleted = ReadByteSlot(in);
@@ -146,8 +154,8 @@ void TLINE::WriteRecord(BinaryWriter& out) const {
 }
 
 bool TPOLYGON::ReadRecord(ProjectReader& in, int index) {
-  std::string what = "面 " + IntToStr(index) + " ";
-  if (!in.Need(kHeadSize, what)) return false;
+  auto what = [index] { return "面 " + IntToStr(index) + " "; };
+  if (!NeedHead(in, kHeadSize, what)) return false;
   deleted = ReadByteSlot(in);
   layer = in.Int32();
   if (layer < 0) layer = 0;

@@ -1,8 +1,20 @@
 #include "core/project_io.h"
 
+#include <bit>
+
 #include "platform/text.h"
 
 namespace qv {
+
+void ProjectReader::Int32s(int32_t* out, size_t n) {
+  in_.Bytes(out, 4 * n);
+  if constexpr (std::endian::native == std::endian::big) {
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t u = static_cast<uint32_t>(out[i]);
+      out[i] = static_cast<int32_t>((u >> 24) | ((u >> 8) & 0xff00) | ((u << 8) & 0xff0000) | (u << 24));
+    }
+  }
+}
 
 bool ProjectReader::Fail(ProjectFault fault, std::string detail) {
   if (fault_ == ProjectFault::None) {

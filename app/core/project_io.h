@@ -22,6 +22,8 @@ class ProjectReader {
   double Double() { return in_.Double(); }
   void Bytes(void* out, size_t n) { in_.Bytes(out, n); }
   void Skip(size_t n) { in_.Skip(n); }
+  // Reads n little-endian int32 values in one go.
+  void Int32s(int32_t* out, size_t n);
   size_t Remaining() const { return in_.Remaining(); }
   size_t Position() const { return in_.Position(); }
 
