@@ -24,15 +24,24 @@ FullProject& Full() {
   return p;
 }
 
+// A main window with the full project open.
+struct OpenWindow {
+  FullProject& p = Full();
+  ScriptedHost host;
+  TForm1 form{host};
+  OpenWindow() {
+    form.st().StartDirectory = p.dir.path();  // where a version-300 open writes the settings
+    OpenProject(form, p.path);
+  }
+};
+
 // The open command without its dialog: read, parse, show in the grids, fit
 // and redraw (on an image without a surface).
 void BM_OpenFullProject(benchmark::State& state) {
-  FullProject& p = Full();
-  ScriptedHost host;
-  TForm1 form(host);
-  form.st().StartDirectory = p.dir.path();  // where a version-300 open writes the settings
+  OpenWindow w;
+  FullProject& p = w.p;
   for (auto _ : state) {
-    if (!OpenProject(form, p.path)) state.SkipWithError("open failed");
+    if (!OpenProject(w.form, p.path)) state.SkipWithError("open failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(p.bytes.size()));
 }
@@ -52,14 +61,11 @@ BENCHMARK(BM_ParseFullProject)->Unit(benchmark::kMillisecond);
 // The save command without its dialog: read every grid, build the file,
 // keep the old one as backup and replace it.
 void BM_SaveFullProject(benchmark::State& state) {
-  FullProject& p = Full();
-  ScriptedHost host;
-  TForm1 form(host);
-  form.st().StartDirectory = p.dir.path();
-  OpenProject(form, p.path);
+  OpenWindow w;
+  FullProject& p = w.p;
   const std::string out = p.dir.File("saved.qvr");
   for (auto _ : state) {
-    if (!SaveProject(form, out)) state.SkipWithError("save failed");
+    if (!SaveProject(w.form, out)) state.SkipWithError("save failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(p.bytes.size()));
 }
@@ -67,12 +73,8 @@ BENCHMARK(BM_SaveFullProject)->Unit(benchmark::kMillisecond);
 
 // Building the file's bytes alone (grids read, tables written in memory).
 void BM_BuildFullProject(benchmark::State& state) {
-  FullProject& p = Full();
-  ScriptedHost host;
-  TForm1 form(host);
-  form.st().StartDirectory = p.dir.path();
-  OpenProject(form, p.path);
-  for (auto _ : state) benchmark::DoNotOptimize(BuildProjectFile(form));
+  OpenWindow w;
+  for (auto _ : state) benchmark::DoNotOptimize(BuildProjectFile(w.form));
 }
 BENCHMARK(BM_BuildFullProject)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,15 @@ using test::Fixture;
 
 std::string Cut(const std::string& b, size_t n) { return b.substr(0, n); }
 
+// The fixture with the int32 at offset (f.*at + plus) set to v.
+std::function<std::string(Fixture&)> Patch(size_t Fixture::*at, size_t plus, int32_t v) {
+  return [=](Fixture& f) {
+    test::ByteBuilder b{f.bytes};
+    b.Patch32(f.*at + plus, v);
+    return b.bytes;
+  };
+}
+
 struct DamageCase {
   const char* name;
   std::function<std::string(Fixture&)> make;  // the damaged bytes
@@ -35,72 +44,20 @@ TEST(ProjectDamage, RefusedWithItsMessageAndTheOpenProjectUnchanged) {
       {"bad magic", [](Fixture& f) { return "QAVIR6v301" + f.bytes.substr(10); }, ""},
       {"short file", [](Fixture&) { return std::string("QAVIR6"); }, ""},
       {"short header", [](Fixture& f) { return Cut(f.bytes, 10 + 4 * 10); }, "文件在文件头中结束"},
-      {"count beyond the file", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.knownCountAt, 100000);
-         return b.bytes;
-       }, knownBeyond},
-      {"negative count", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.knownCountAt, -3);
-         return b.bytes;
-       }, "已知点表的记录数 -3 无效"},
-      {"vertex index 20000", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.lineAt + 44 + 4, 20000);
-         return b.bytes;
-       }, "线 0 的顶点序号 20000 超出范围 (0 - 19999)"},
-      {"negative vertex index", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.lineAt + 44, -1);
-         return b.bytes;
-       }, "线 0 的顶点序号 -1 超出范围 (0 - 19999)"},
-      {"negative vertex count", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.lineAt + 28, -2);
-         return b.bytes;
-       }, "线 0 的顶点数 -2 无效"},
-      {"vertex count beyond the file", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.lineAt + 28, 1 << 28);
-         return b.bytes;
-       }, "文件在线 0 的顶点表的第 " + IntToStr((good.bytes.size() - good.lineAt - 44) / 4 + 1) +
+      {"count beyond the file", Patch(&Fixture::knownCountAt, 0, 100000), knownBeyond},
+      {"negative count", Patch(&Fixture::knownCountAt, 0, -3), "已知点表的记录数 -3 无效"},
+      {"vertex index 20000", Patch(&Fixture::lineAt, 44 + 4, 20000), "线 0 的顶点序号 20000 超出范围 (0 - 19999)"},
+      {"negative vertex index", Patch(&Fixture::lineAt, 44, -1), "线 0 的顶点序号 -1 超出范围 (0 - 19999)"},
+      {"negative vertex count", Patch(&Fixture::lineAt, 28, -2), "线 0 的顶点数 -2 无效"},
+      {"vertex count beyond the file", Patch(&Fixture::lineAt, 28, 1 << 28), "文件在线 0 的顶点表的第 " + IntToStr((good.bytes.size() - good.lineAt - 44) / 4 + 1) +
               " 条记录中结束 (共 268435456 条)"},
-      {"layer count 51", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.layerLastAt, 50);
-         return b.bytes;
-       }, "图层数 51 超出范围 (0 - 50)"},
-      {"point count 20001", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.layerLastAt + 4, 20000);
-         return b.bytes;
-       }, "点数 20001 超出范围 (0 - 20000)"},
-      {"negative line count", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.layerLastAt + 8, -2);
-         return b.bytes;
-       }, "线数 -1 超出范围 (0 - 10000)"},
-      {"code count 101", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.layerLastAt + 24, 100);
-         return b.bytes;
-       }, "代码数 101 超出范围 (0 - 100)"},
-      {"layer name length 1000", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.layerNameAt, 1000);
-         return b.bytes;
-       }, "图层名 0 的长度 1000 超出范围 (0 - 255)"},
-      {"road count 256", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.roadAt, 256);
-         return b.bytes;
-       }, "线路平曲线要素数 256 超出范围 (0 - 255)"},
-      {"cross-section last 200", [](Fixture& f) {
-         test::ByteBuilder b{f.bytes};
-         b.Patch32(f.sectionsAt + 60, 200);
-         return b.bytes;
-       }, "断面 0 的末点序号 200 超出范围 (-1 - 199)"},
+      {"layer count 51", Patch(&Fixture::layerLastAt, 0, 50), "图层数 51 超出范围 (0 - 50)"},
+      {"point count 20001", Patch(&Fixture::layerLastAt, 4, 20000), "点数 20001 超出范围 (0 - 20000)"},
+      {"negative line count", Patch(&Fixture::layerLastAt, 8, -2), "线数 -1 超出范围 (0 - 10000)"},
+      {"code count 101", Patch(&Fixture::layerLastAt, 24, 100), "代码数 101 超出范围 (0 - 100)"},
+      {"layer name length 1000", Patch(&Fixture::layerNameAt, 0, 1000), "图层名 0 的长度 1000 超出范围 (0 - 255)"},
+      {"road count 256", Patch(&Fixture::roadAt, 0, 256), "线路平曲线要素数 256 超出范围 (0 - 255)"},
+      {"cross-section last 200", Patch(&Fixture::sectionsAt, 60, 200), "断面 0 的末点序号 200 超出范围 (-1 - 199)"},
       {"cut inside a point record", [](Fixture& f) { return Cut(f.bytes, f.pointsAt + f.pointSize + 30); },
        "文件在点表的第 2 条记录中结束 (共 3 条)"},
       {"cut inside the road block", [](Fixture& f) { return Cut(f.bytes, f.roadAt + 100); },
