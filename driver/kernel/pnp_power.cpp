@@ -247,14 +247,14 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT PhysicalDeviceObject, const GU
   pdoName = pdoName.substr(pdoName.rfind(u'\\') + 1);
   std::u16string link = u"\\??\\ROOT#QVBUS#" + pdoName + u"#" + GuidText(*InterfaceClassGuid);
   if (!reference.empty()) link += u"\\" + reference;
+  const NTSTATUS status = MakeCounted(link, SymbolicLinkName);
+  if (!NT_SUCCESS(status)) return status;
   PnpState& p = Pnp();
-  {
-    std::lock_guard<std::mutex> guard(p.lock);
-    bool known = false;
-    for (const auto& r : p.interfaces) known |= Fold(r.visible.link) == Fold(link);
-    if (!known) p.interfaces.push_back({{PhysicalDeviceObject, *InterfaceClassGuid, link, false}, reference});
-  }
-  return MakeCounted(link, SymbolicLinkName);
+  std::lock_guard<std::mutex> guard(p.lock);
+  bool known = false;
+  for (const auto& r : p.interfaces) known |= Fold(r.visible.link) == Fold(link);
+  if (!known) p.interfaces.push_back({{PhysicalDeviceObject, *InterfaceClassGuid, link, false}, reference});
+  return STATUS_SUCCESS;
 }
 
 NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING SymbolicLinkName, BOOLEAN Enable) {

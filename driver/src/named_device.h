@@ -12,7 +12,10 @@ constexpr ULONG kMagicDeleteByOperator = 0x80000000;  // the device object goes 
 constexpr ULONG kDeleteMemory = 0x1;             // deleting-destructor flag: free the memory
 
 // What CreateDeviceObject made for a class object that is yet to be
-// constructed in the device extension; its constructors take it over.
+// constructed in the device extension; its constructors take it over. A
+// class object allocated from pool is constructed from a creation that holds
+// only the magic word kMagicInPool, and gets its device object afterwards
+// from CreateDeviceObject.
 struct DeviceCreation {
   PDEVICE_OBJECT deviceObject = nullptr;
   ULONG magic = 0;

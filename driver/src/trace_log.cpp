@@ -218,10 +218,11 @@ TraceLog& TraceLog::WriteIrp(PIRP irp) {
     case IRP_MJ_POWER:
       Output(currentLevel_, " Minor=%s (0x%x) Flags=0x%x  ", PowerMinorName(minor), ULONG(minor), flags);
       if (minor == IRP_MN_SET_POWER || minor == IRP_MN_QUERY_POWER) {
-        const BOOLEAN device = stack->Parameters.Power.Type == DevicePowerState;
-        Output(currentLevel_, "%s\n",
-               device ? DevicePowerStateName(ULONG(stack->Parameters.Power.State.DeviceState))
-                      : SystemPowerStateName(ULONG(stack->Parameters.Power.State.SystemState)));
+        // Read as a number: a request may carry a state that no enumerator names.
+        ULONG type, state;
+        RtlCopyMemory(&type, &stack->Parameters.Power.Type, sizeof type);
+        RtlCopyMemory(&state, &stack->Parameters.Power.State, sizeof state);
+        Output(currentLevel_, "%s\n", type == DevicePowerState ? DevicePowerStateName(state) : SystemPowerStateName(state));
       }
       break;
     case IRP_MJ_SYSTEM_CONTROL:

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the driver and its tests with ThreadSanitizer and runs them.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+jobs=$(nproc)
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_WITH_BENCH=OFF
+cmake --build "$top/build/tsan" -j "$jobs" --target driver_tests
+cd "$top/build/tsan"
+ctest --output-on-failure -L driver -j "$jobs" --timeout 600
