@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/form1.h"
+#include "core/station.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -83,7 +84,7 @@ void PlanSwap(Plan& plan, TStringGrid* g, int c1, int c2) {
   }
 }
 
-// The stations grid shows StationList (station k in row k + 1); its values
+// The stations grid shows StationList (station k in row k + 1); its rows
 // are written again from the records in the units and order given.
 void PlanStationGrid(Plan& plan, TForm1& form, const Units& u) {
   TStringGrid* g = form.StringGrid9;
@@ -91,19 +92,9 @@ void PlanStationGrid(Plan& plan, TForm1& form, const Units& u) {
   for (const StationRecord& s : form.st().lists.StationList.items) {
     ++row;
     if (g->Cell(0, row).empty()) continue;  // the row shows no station
-    auto length = [&](int col, double metres) {
-      plan.cells.push_back({g, col, row, FormatDistance(metres, u.LengthUnit)});
-    };
-    bool en = u.CoordinateOrder == 1;
-    length(1, s.instrumentHeight);
-    length(en ? 5 : 4, s.stationN);
-    length(en ? 4 : 5, s.stationE);
-    length(6, s.stationZ);
-    if (s.orientationMode == 1) {
-      length(en ? 8 : 7, s.backsightN);
-      length(en ? 7 : 8, s.backsightE);
-    }
-    plan.cells.push_back({g, 9, row, FormatAngle(s.backsightAzimuth, u.AngleUnit)});
+    const std::vector<std::string> cells = StationRowCells(row, s, u);
+    for (int c = 1; c < static_cast<int>(cells.size()); ++c)
+      plan.cells.push_back({g, c, row, cells[c]});
   }
 }
 
