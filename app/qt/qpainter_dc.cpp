@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 
 #include "qt/qt_text.h"
@@ -64,10 +65,25 @@ void WalkLine(int64_t major0, int64_t minor0, int64_t dMajor, int64_t dMinor, in
   }
 }
 
+// The pixels of a thin line from a to b, end point excluded, inside a
+// w x h picture.
+template <class Plot>
+void WalkSegment(TPoint a, TPoint b, int64_t w, int64_t h, Plot&& plot) {
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  if (std::llabs(dx) >= std::llabs(dy)) {
+    WalkLine(a.x, a.y, dx, dy, w, h, plot);
+  } else {
+    WalkLine(a.y, a.x, dy, dx, h, w, [&](int64_t y, int64_t x) { plot(x, y); });
+  }
+}
+
 std::string FontKey(const LogFont& f) {
-  return f.faceName + '\x01' + std::to_string(f.height) + ',' + std::to_string(f.weight) + ',' +
-         std::to_string(f.italic) + ',' + std::to_string(f.underline) + ',' +
-         std::to_string(f.strikeOut);
+  std::string key = f.faceName;
+  for (int v : {f.height, f.weight, int(f.italic), int(f.underline), int(f.strikeOut)}) {
+    key += ',';
+    key += std::to_string(v);
+  }
+  return key;
 }
 
 }  // namespace
@@ -81,6 +97,7 @@ QPainterDC::~QPainterDC() { Flush(); }
 
 void QPainterDC::Flush() {
   if (painter_.isActive()) painter_.end();
+  drawn_ = false;
 }
 
 const QImage& QPainterDC::Image() {
@@ -88,12 +105,18 @@ const QImage& QPainterDC::Image() {
   return image_;
 }
 
+void QPainterDC::Drawn() {
+  if (drawn_) return;
+  drawn_ = true;
+  if (OnDrawn) OnDrawn();
+}
+
 QPainter& QPainterDC::Painter() {
   if (!painter_.isActive()) {
     painter_.begin(&image_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
-    if (OnDrawn) OnDrawn();
   }
+  Drawn();
   return painter_;
 }
 
@@ -115,21 +138,22 @@ void QPainterDC::UsePen(bool withBrush) {
   p.setBrush(withBrush ? QBrush(ToQColor(BrushColor())) : QBrush(Qt::NoBrush));
 }
 
-void QPainterDC::LinePixels(TPoint a, TPoint b) {
-  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-  const int64_t w = image_.width(), h = image_.height();
-  if (std::llabs(dx) >= std::llabs(dy)) {
-    WalkLine(a.x, a.y, dx, dy, w, h, [&](int64_t x, int64_t y) { pixels_.emplace_back(int(x), int(y)); });
-  } else {
-    WalkLine(a.y, a.x, dy, dx, h, w, [&](int64_t y, int64_t x) { pixels_.emplace_back(int(x), int(y)); });
+void QPainterDC::ThinPath(const TPoint* pts, int n, bool closed) {
+  Drawn();
+  // Written straight into the picture's memory, which an open painter draws
+  // into as well (the picture is not shared while the painter is open).
+  uchar* bits = image_.bits();
+  const qsizetype bpl = image_.bytesPerLine();
+  const QRgb colour = ToQColor(PenColor()).rgb();
+  const bool invert = Inverting();
+  auto plot = [&](int64_t x, int64_t y) {
+    QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
+    *p = invert ? (~*p | 0xFF000000u) : colour;
+  };
+  const int segments = closed ? n : n - 1;
+  for (int i = 0; i < segments; ++i) {
+    WalkSegment(pts[i], pts[(i + 1) % n], image_.width(), image_.height(), plot);
   }
-}
-
-void QPainterDC::DrawPixels() {
-  if (pixels_.empty()) return;
-  UsePen(false);
-  painter_.drawPoints(pixels_.data(), static_cast<int>(pixels_.size()));
-  pixels_.clear();
 }
 
 void QPainterDC::InvertPath(const QPainterPath& path) {
@@ -144,9 +168,7 @@ void QPainterDC::DoLine(TPoint a, TPoint b) { DoPolyline(std::array<TPoint, 2>{a
 
 void QPainterDC::DoPolyline(const TPoint* pts, int n) {
   if (ThinPen()) {
-    pixels_.clear();
-    for (int i = 1; i < n; ++i) LinePixels(pts[i - 1], pts[i]);
-    DrawPixels();
+    ThinPath(pts, n, false);
     return;
   }
   const QPolygon poly = ToPolygon(pts, n);
@@ -178,9 +200,7 @@ void QPainterDC::DoPolygon(const TPoint* pts, int n) {
   p.setBrush(ToQColor(BrushColor()));
   p.drawPolygon(poly, Qt::OddEvenFill);
   if (ThinPen()) {
-    pixels_.clear();
-    for (int i = 0; i < n; ++i) LinePixels(pts[i], pts[(i + 1) % n]);
-    DrawPixels();
+    ThinPath(pts, n, true);
   } else {
     UsePen(false);
     painter_.drawPolygon(poly);
@@ -202,38 +222,92 @@ void QPainterDC::DoPolyBezier(const TPoint* pts, int n) {
   painter_.drawPath(path);
 }
 
+// A thin-pen ellipse: the pixels whose centres lie inside the ellipse that
+// the box bounds; those that a neighbouring row does not cover form the
+// outline, the rest is filled with the brush.  Inverting touches each pixel
+// once.
+void QPainterDC::ThinEllipse(int l, int t, int r, int b) {
+  const double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2;
+  const double rx = (double(r) - l) / 2, ry = (double(b) - t) / 2;
+  auto span = [&](int64_t y, int64_t& x0, int64_t& x1) {
+    if (y < t || y >= b) return false;
+    const double d = (double(y) + 0.5 - cy) / ry, q = 1 - d * d;
+    if (q < 0) return false;
+    const double half = rx * std::sqrt(q);
+    x0 = static_cast<int64_t>(std::ceil(cx - half - 0.5));
+    x1 = static_cast<int64_t>(std::floor(cx + half - 0.5));
+    return x0 <= x1;
+  };
+  const QRgb pen = ToQColor(PenColor()).rgb(), brush = ToQColor(BrushColor()).rgb();
+  const int64_t top = std::max<int64_t>(t, 0), bottom = std::min<int64_t>(b, image_.height());
+  for (int64_t y = top; y < bottom; ++y) {
+    int64_t a0, a1, u0, u1, d0, d1;
+    if (!span(y, a0, a1)) continue;
+    if (Inverting()) {
+      Row(y, a0, a1, 0, true);
+      continue;
+    }
+    int64_t in0 = a1 + 1, in1 = a1;  // the inner run: none on the first and last rows
+    if (span(y - 1, u0, u1) && span(y + 1, d0, d1)) {
+      in0 = std::max({a0 + 1, u0, d0});
+      in1 = std::min({a1 - 1, u1, d1});
+    }
+    if (in0 > in1) {
+      Row(y, a0, a1, pen, false);
+    } else {
+      Row(y, a0, in0 - 1, pen, false);
+      Row(y, in0, in1, brush, false);
+      Row(y, in1 + 1, a1, pen, false);
+    }
+  }
+}
+
+void QPainterDC::Row(int64_t y, int64_t x0, int64_t x1, QRgb colour, bool invert) {
+  x0 = std::max<int64_t>(x0, 0);
+  x1 = std::min<int64_t>(x1, image_.width() - 1);
+  if (y < 0 || y >= image_.height() || x0 > x1) return;
+  Drawn();
+  QRgb* p = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
+  if (invert) {
+    for (int64_t x = x0; x <= x1; ++x) p[x] = ~p[x] | 0xFF000000u;
+  } else {
+    std::fill(p + x0, p + x1 + 1, colour);
+  }
+}
+
 void QPainterDC::DoEllipse(int l, int t, int r, int b) {
   Normalize(l, t, r, b);
   if (r - l < 1 || b - t < 1) return;
-  if (Inverting()) {
+  if (ThinPen()) {
+    ThinEllipse(l, t, r, b);
+  } else if (Inverting()) {
     QPainterPath path;
     path.addEllipse(QRectF(l, t, r - l, b - t));
-    InvertPath(path);
-    return;
+    InvertPath(path.united(QPainterPathStroker(WidePen()).createStroke(path)));
+  } else {
+    UsePen(true);
+    // An aliased ellipse in QRect(l, t, w, h) covers l .. l + w.
+    painter_.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
   }
-  UsePen(true);
-  // An aliased ellipse in QRect(l, t, w, h) covers l .. l + w.
-  painter_.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
 }
 
 void QPainterDC::DoRectangle(int l, int t, int r, int b) {
   Normalize(l, t, r, b);
   if (r - l < 1 || b - t < 1) return;
-  if (Inverting()) {
+  if (Inverting() && !ThinPen()) {
     QPainterPath path;
     path.addRect(QRectF(l, t, r - l, b - t));
-    if (!ThinPen()) path = path.united(QPainterPathStroker(WidePen()).createStroke(path));
-    InvertPath(path);
+    InvertPath(path.united(QPainterPathStroker(WidePen()).createStroke(path)));
     return;
   }
-  QPainter& p = Painter();
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.fillRect(QRect(l, t, r - l, b - t), ToQColor(BrushColor()));
+  // The box's rows: inverted once, or filled with the brush.
+  const QRgb brush = ToQColor(BrushColor()).rgb();
+  const int64_t top = std::max<int64_t>(t, 0), bottom = std::min<int64_t>(b, image_.height());
+  for (int64_t y = top; y < bottom; ++y) Row(y, l, int64_t(r) - 1, brush, Inverting());
+  if (Inverting()) return;
   if (ThinPen()) {
     const TPoint corners[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
-    pixels_.clear();
-    for (int i = 0; i < 4; ++i) LinePixels(corners[i], corners[(i + 1) % 4]);
-    DrawPixels();
+    ThinPath(corners, 4, true);
   } else {
     UsePen(false);
     painter_.drawRect(QRect(l, t, r - l - 1, b - t - 1));

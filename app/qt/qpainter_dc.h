@@ -55,16 +55,22 @@ class QPainterDC : public DeviceContext {
   // current pen mode.
   void UsePen(bool withBrush);
   QPen WidePen() const;
-  // Appends the pixels of a thin line from a to b, end point excluded.
-  void LinePixels(TPoint a, TPoint b);
-  void DrawPixels();
+  // Tells the picture's owner of the first drawing since the last flush.
+  void Drawn();
+  // Draws a thin polyline (closed: back to its first point), each segment
+  // without its end point.
+  void ThinPath(const TPoint* pts, int n, bool closed);
+  void ThinEllipse(int l, int t, int r, int b);
+  // Fills pixels x0 .. x1 of row y (clipped to the picture) with a colour,
+  // or inverts them.
+  void Row(int64_t y, int64_t x0, int64_t x1, QRgb colour, bool invert);
   // Inverts the area of a path once.
   void InvertPath(const QPainterPath& path);
   QFont FontFor(const LogFont* f);
 
   QImage image_;
   QPainter painter_;
-  std::vector<QPoint> pixels_;
+  bool drawn_ = false;
   std::map<std::string, QFont> fonts_;  // by font description
 };
 

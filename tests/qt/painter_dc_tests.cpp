@@ -62,6 +62,23 @@ TEST(QPainterDC, BoxesCoverLeftAndTopButNotRightAndBottom) {
   EXPECT_EQ(im.pixel(14, 10), kWhite);  // bottom edge: not drawn
 }
 
+TEST(QPainterDC, SmallEllipsesAsTheMapsPointMarks) {
+  QPainterDC dc(12, 9);
+  dc.SelectObject(dc.CreateSolidBrush(clRed));
+  dc.Ellipse(1, 1, 7, 7);
+  dc.Ellipse(8, 1, 11, 8);
+  EXPECT_EQ(Pixels(dc, 0, 0, 11, 8),
+            "............\n"
+            "..####...#..\n"
+            ".#rrrr#.#r#.\n"
+            ".#rrrr#.#r#.\n"
+            ".#rrrr#.#r#.\n"
+            ".#rrrr#.#r#.\n"
+            "..####..#r#.\n"
+            ".........#..\n"
+            "............\n");
+}
+
 TEST(QPainterDC, DefaultBrushIsWhiteAndPolygonsAreFilled) {
   QPainterDC dc(20, 20);
   const TPoint tri[] = {{2, 2}, {16, 2}, {2, 16}};
