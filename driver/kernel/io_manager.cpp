@@ -705,46 +705,49 @@ struct AppRequest::State {
   IO_STATUS_BLOCK iosb{};
 };
 
+namespace {
+void RequireBenchPool(bool ok) {
+  if (!ok) BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
+}
+}  // namespace
+
+PIO_STACK_LOCATION AppRequest::Prepare(PFILE_OBJECT file, UCHAR major, UCHAR minor) {
+  top_ = IoGetAttachedDevice(file->DeviceObject);
+  irp_ = IoAllocateIrp(top_->StackSize, FALSE);
+  RequireBenchPool(irp_ != nullptr);
+  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp_);
+  stack->MajorFunction = major;
+  stack->MinorFunction = minor;
+  stack->FileObject = file;
+  return stack;
+}
+
+// The I/O method of reads and writes on a device, by its flags.
+ULONG TransferMethod(PDEVICE_OBJECT device, ULONG direct) {
+  return (device->Flags & DO_BUFFERED_IO) ? METHOD_BUFFERED : (device->Flags & DO_DIRECT_IO) ? direct : METHOD_NEITHER;
+}
+
 std::unique_ptr<AppRequest> AppRequest::Read(PFILE_OBJECT file, ULONG length) {
   std::unique_ptr<AppRequest> r(new AppRequest);
   r->data_.assign(length, 0);
-  PDEVICE_OBJECT top = IoGetAttachedDevice(file->DeviceObject);
-  r->irp_ = IoAllocateIrp(top->StackSize, FALSE);
-  if (r->irp_ == nullptr) BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(r->irp_);
-  stack->MajorFunction = IRP_MJ_READ;
-  stack->Parameters.Read.Length = length;
-  stack->FileObject = file;
-  ULONG method = (top->Flags & DO_BUFFERED_IO) ? METHOD_BUFFERED : (top->Flags & DO_DIRECT_IO) ? METHOD_OUT_DIRECT : METHOD_NEITHER;
-  if (!AttachBuffers(r->irp_, top, method, nullptr, 0, r->data_.data(), length))
-    BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  r->Send(top);
+  r->Prepare(file, IRP_MJ_READ)->Parameters.Read.Length = length;
+  RequireBenchPool(AttachBuffers(r->irp_, r->top_, TransferMethod(r->top_, METHOD_OUT_DIRECT), nullptr, 0,
+                                 r->data_.data(), length));
+  r->Send();
   return r;
 }
 
 std::unique_ptr<AppRequest> AppRequest::Write(PFILE_OBJECT file, const std::vector<UCHAR>& data) {
   std::unique_ptr<AppRequest> r(new AppRequest);
   r->data_ = data;
-  PDEVICE_OBJECT top = IoGetAttachedDevice(file->DeviceObject);
-  r->irp_ = IoAllocateIrp(top->StackSize, FALSE);
-  if (r->irp_ == nullptr) BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(r->irp_);
-  stack->MajorFunction = IRP_MJ_WRITE;
-  stack->Parameters.Write.Length = ULONG(data.size());
-  stack->FileObject = file;
-  const ULONG length = ULONG(r->data_.size());
+  const ULONG length = ULONG(data.size());
+  r->Prepare(file, IRP_MJ_WRITE)->Parameters.Write.Length = length;
   PVOID bytes = r->data_.empty() ? nullptr : r->data_.data();
-  bool ok;
-  if (top->Flags & DO_BUFFERED_IO)
-    ok = AttachBuffers(r->irp_, top, METHOD_BUFFERED, bytes, length, nullptr, 0);
-  else if (top->Flags & DO_DIRECT_IO)
-    ok = AttachBuffers(r->irp_, top, METHOD_IN_DIRECT, nullptr, 0, bytes, length);
-  else {
-    r->irp_->UserBuffer = bytes;
-    ok = true;
-  }
-  if (!ok) BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  r->Send(top);
+  const ULONG method = TransferMethod(r->top_, METHOD_IN_DIRECT);
+  // A write hands its bytes in: buffered as input, otherwise described where they are.
+  RequireBenchPool(method == METHOD_BUFFERED ? AttachBuffers(r->irp_, r->top_, method, bytes, length, nullptr, 0)
+                                             : AttachBuffers(r->irp_, r->top_, method, nullptr, 0, bytes, length));
+  r->Send();
   return r;
 }
 
@@ -752,38 +755,26 @@ std::unique_ptr<AppRequest> AppRequest::DeviceControl(PFILE_OBJECT file, ULONG c
                                                       ULONG outputLength) {
   std::unique_ptr<AppRequest> r(new AppRequest);
   r->data_.assign(outputLength, 0);
-  PDEVICE_OBJECT top = IoGetAttachedDevice(file->DeviceObject);
-  r->irp_ = IoAllocateIrp(top->StackSize, FALSE);
-  if (r->irp_ == nullptr) BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(r->irp_);
-  stack->MajorFunction = IRP_MJ_DEVICE_CONTROL;
+  PIO_STACK_LOCATION stack = r->Prepare(file, IRP_MJ_DEVICE_CONTROL);
   stack->Parameters.DeviceIoControl.IoControlCode = code;
   stack->Parameters.DeviceIoControl.InputBufferLength = ULONG(input.size());
   stack->Parameters.DeviceIoControl.OutputBufferLength = outputLength;
-  stack->FileObject = file;
   auto* in = const_cast<UCHAR*>(input.empty() ? nullptr : input.data());
   if (METHOD_FROM_CTL_CODE(code) == METHOD_NEITHER) stack->Parameters.DeviceIoControl.Type3InputBuffer = in;
-  if (!AttachBuffers(r->irp_, top, METHOD_FROM_CTL_CODE(code), in, ULONG(input.size()),
-                     outputLength ? r->data_.data() : nullptr, outputLength))
-    BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  r->Send(top);
+  RequireBenchPool(AttachBuffers(r->irp_, r->top_, METHOD_FROM_CTL_CODE(code), in, ULONG(input.size()),
+                                 outputLength ? r->data_.data() : nullptr, outputLength));
+  r->Send();
   return r;
 }
 
 std::unique_ptr<AppRequest> AppRequest::Other(PFILE_OBJECT file, UCHAR major, UCHAR minor) {
   std::unique_ptr<AppRequest> r(new AppRequest);
-  PDEVICE_OBJECT top = IoGetAttachedDevice(file->DeviceObject);
-  r->irp_ = IoAllocateIrp(top->StackSize, FALSE);
-  if (r->irp_ == nullptr) BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "test bench out of pool");
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(r->irp_);
-  stack->MajorFunction = major;
-  stack->MinorFunction = minor;
-  stack->FileObject = file;
-  r->Send(top);
+  r->Prepare(file, major, minor);
+  r->Send();
   return r;
 }
 
-void AppRequest::Send(PDEVICE_OBJECT top) {
+void AppRequest::Send() {
   state_ = std::make_shared<State>();
   KeInitializeEvent(&state_->event, NotificationEvent, FALSE);
   irp_->AllocationFlags |= kApplicationRequest;
@@ -793,7 +784,7 @@ void AppRequest::Send(PDEVICE_OBJECT top) {
   irp_->UserEvent = &state_->event;
   irp_->UserIosb = &state_->iosb;
   ObfReferenceObject(IoGetNextIrpStackLocation(irp_)->FileObject);  // the request keeps its file object
-  dispatchStatus_ = IoCallDriver(top, irp_);
+  dispatchStatus_ = IoCallDriver(top_, irp_);
 }
 
 bool AppRequest::Completed() const { return KeReadStateEvent(&state_->event) != 0; }

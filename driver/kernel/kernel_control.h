@@ -146,7 +146,9 @@ class AppRequest {
 
  private:
   AppRequest() = default;
-  void Send(PDEVICE_OBJECT top);
+  PIO_STACK_LOCATION Prepare(PFILE_OBJECT file, UCHAR major, UCHAR minor = 0);
+  void Send();
+  PDEVICE_OBJECT top_ = nullptr;
   PIRP irp_ = nullptr;
   NTSTATUS dispatchStatus_ = STATUS_PENDING;
   std::vector<UCHAR> data_;

@@ -253,7 +253,15 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT PhysicalDeviceObject, const GU
   std::lock_guard<std::mutex> guard(p.lock);
   bool known = false;
   for (const auto& r : p.interfaces) known |= Fold(r.visible.link) == Fold(link);
-  if (!known) p.interfaces.push_back({{PhysicalDeviceObject, *InterfaceClassGuid, link, false}, reference});
+  if (!known) {
+    InterfaceRecord record;
+    record.visible.pdo = PhysicalDeviceObject;
+    record.visible.guid = *InterfaceClassGuid;
+    record.visible.link = link;
+    record.visible.enabled = false;
+    record.reference = reference;
+    p.interfaces.push_back(std::move(record));
+  }
   return STATUS_SUCCESS;
 }
 

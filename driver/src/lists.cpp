@@ -37,50 +37,37 @@ VOID ListHead::Reset() { InitializeListHead(&head_); }
 // ---------------------------------------------------------------------------
 
 PVOID VirtualLockList::First() {
-  Lock();
-  PVOID element = list_.First();
-  Unlock();
-  return element;
+  return Locked([](ListHead& list) { return list.First(); });
 }
 
 PVOID VirtualLockList::Next(PVOID element) {
-  Lock();
-  PVOID next = list_.Next(element);
-  Unlock();
-  return next;
+  return Locked([element](ListHead& list) { return list.Next(element); });
 }
 
 VOID VirtualLockList::InsertTail(PVOID element) {
-  Lock();
-  list_.InsertTail(element);
-  Unlock();
+  Locked([element](ListHead& list) {
+    list.InsertTail(element);
+    return 0;
+  });
 }
 
 PVOID VirtualLockList::Remove(PVOID element) {
-  Lock();
-  PVOID removed = list_.Remove(element);
-  Unlock();
-  return removed;
+  return Locked([element](ListHead& list) { return list.Remove(element); });
 }
 
 PVOID VirtualLockList::RemoveHead() {
-  Lock();
-  PVOID element = list_.RemoveHead();
-  Unlock();
-  return element;
+  return Locked([](ListHead& list) { return list.RemoveHead(); });
 }
 
 ULONG VirtualLockList::Count() {
-  Lock();
-  ULONG n = list_.Count();
-  Unlock();
-  return n;
+  return Locked([](ListHead& list) { return list.Count(); });
 }
 
 VOID VirtualLockList::Reset() {
-  Lock();
-  list_.Reset();
-  Unlock();
+  Locked([](ListHead& list) {
+    list.Reset();
+    return 0;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -91,28 +78,20 @@ LockedList::LockedList() : savedIrql_(PASSIVE_LEVEL) {
 }
 
 VOID LockedList::InsertTail(PIRP irp) {
-  Lock();
-  list_.InsertTail(irp);
-  Unlock();
+  Locked([irp](ListHead& list) {
+    list.InsertTail(irp);
+    return 0;
+  });
 }
 
 PIRP LockedList::Remove(PIRP irp) {
-  Lock();
-  PVOID removed = list_.Remove(irp);
-  Unlock();
-  return static_cast<PIRP>(removed);
+  return static_cast<PIRP>(Locked([irp](ListHead& list) { return list.Remove(irp); }));
 }
 
 PIRP LockedList::RemoveHead() {
-  Lock();
-  PVOID element = list_.RemoveHead();
-  Unlock();
-  return static_cast<PIRP>(element);
+  return static_cast<PIRP>(Locked([](ListHead& list) { return list.RemoveHead(); }));
 }
 
 BOOLEAN LockedList::IsEmpty() {
-  Lock();
-  BOOLEAN empty = list_.IsEmpty();
-  Unlock();
-  return empty;
+  return Locked([](ListHead& list) { return list.IsEmpty(); });
 }

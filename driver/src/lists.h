@@ -51,6 +51,15 @@ class VirtualLockList {
   ~VirtualLockList() = default;
 
  private:
+  // Runs one list operation between Lock and Unlock.
+  template <typename Operation>
+  auto Locked(Operation operation) {
+    Lock();
+    auto result = operation(list_);
+    Unlock();
+    return result;
+  }
+
   ListHead list_;
 };
 
@@ -76,8 +85,13 @@ class LockedList {
   BOOLEAN IsEmpty();
 
  private:
-  VOID Lock() { KeAcquireSpinLock(&lock_, &savedIrql_); }
-  VOID Unlock() { KeReleaseSpinLock(&lock_, savedIrql_); }
+  template <typename Operation>
+  auto Locked(Operation operation) {
+    KeAcquireSpinLock(&lock_, &savedIrql_);
+    auto result = operation(list_);
+    KeReleaseSpinLock(&lock_, savedIrql_);
+    return result;
+  }
 
   ListHead list_;
   KSPIN_LOCK lock_;

@@ -54,36 +54,8 @@ VOID ApplyCombinedDispatch() {
 
 }  // namespace
 
-MajorHandler MajorFunctionTable[IRP_MJ_MAXIMUM_FUNCTION + 1] = {
-    &NamedDevice::Create,
-    &NamedDevice::CreateNamedPipe,
-    &NamedDevice::Close,
-    &NamedDevice::Read,
-    &NamedDevice::Write,
-    &NamedDevice::QueryInformation,
-    &NamedDevice::SetInformation,
-    &NamedDevice::QueryEa,
-    &NamedDevice::SetEa,
-    &NamedDevice::FlushBuffers,
-    &NamedDevice::QueryVolumeInformation,
-    &NamedDevice::SetVolumeInformation,
-    &NamedDevice::DirectoryControl,
-    &NamedDevice::FileSystemControl,
-    &NamedDevice::DeviceControl,
-    &NamedDevice::InternalDeviceControl,
-    &NamedDevice::Shutdown,
-    &NamedDevice::LockControl,
-    &NamedDevice::CleanUp,
-    &NamedDevice::CreateMailslot,
-    &NamedDevice::QuerySecurity,
-    &NamedDevice::SetSecurity,
-    &NamedDevice::Power,
-    &NamedDevice::SystemControl,
-    &NamedDevice::DeviceChange,
-    &NamedDevice::QueryQuota,
-    &NamedDevice::SetQuota,
-    &NamedDevice::Pnp,
-};
+// Filled at every load, before any device exists.
+MajorHandler MajorFunctionTable[IRP_MJ_MAXIMUM_FUNCTION + 1];
 
 VOID ResetMajorFunctionTable() {
   for (ULONG m = 0; m <= IRP_MJ_MAXIMUM_FUNCTION; ++m) MajorFunctionTable[m] = kSeparateHandlers[m];

@@ -1,7 +1,5 @@
 // Loading Qavir6_Serial, creating and naming its devices, dispatching to
 // them, and unloading with no pool left behind.
-#include <regex>
-
 #include "driver_object.h"
 #include "kernel_fixture.h"
 #include "qavir6_serial_device.h"
@@ -14,6 +12,23 @@ const std::string kPrefix = "Qavir6_SerialDriver: ";
 
 Qavir6_SerialDevice* ClassObject(PDEVICE_OBJECT device) {
   return static_cast<Qavir6_SerialDevice*>(device->DeviceExtension);
+}
+
+// Whether the text has the shape: '#' stands for a digit, 'A' for a capital,
+// 'a' for a small letter, '?' for any character; the rest stands for itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (shape[i]) {
+      case '#': if (c < '0' || c > '9') return false; break;
+      case 'A': if (c < 'A' || c > 'Z') return false; break;
+      case 'a': if (c < 'a' || c > 'z') return false; break;
+      case '?': break;
+      default: if (c != shape[i]) return false;
+    }
+  }
+  return true;
 }
 
 class DriverTest : public KernelTest {
@@ -53,8 +68,7 @@ class DriverTest : public KernelTest {
 TEST_F(DriverTest, LoadsAndHooksItsNineMajors) {
   ASSERT_EQ(Load(), STATUS_SUCCESS);
   ASSERT_NE(TheDriver, nullptr);
-  EXPECT_TRUE(std::regex_match(qvk::DebuggerOutput(),
-                               std::regex(kPrefix + "In DriverEntry Compiled at \\d\\d:\\d\\d:\\d\\d on [A-Z][a-z]{2} [ \\d]\\d \\d{4}\n")))
+  EXPECT_TRUE(HasShape(qvk::DebuggerOutput(), kPrefix + "In DriverEntry Compiled at ##:##:## on Aaa ?# ####\n"))
       << qvk::DebuggerOutput();
   const std::vector<UCHAR> hooked = {IRP_MJ_CREATE, IRP_MJ_CLOSE,  IRP_MJ_READ,           IRP_MJ_WRITE, IRP_MJ_DEVICE_CONTROL,
                                      IRP_MJ_CLEANUP, IRP_MJ_POWER, IRP_MJ_SYSTEM_CONTROL, IRP_MJ_PNP};
