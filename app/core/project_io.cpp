@@ -7,6 +7,7 @@
 namespace qv {
 
 void ProjectReader::Int32s(int32_t* out, size_t n) {
+  if (n == 0) return;
   in_.Bytes(out, 4 * n);
   if constexpr (std::endian::native == std::endian::big) {
     for (size_t i = 0; i < n; ++i) {

@@ -89,6 +89,7 @@ double BinaryReader::Double() {
 }
 
 void BinaryReader::Bytes(void* out, size_t n) {
+  if (n == 0) return;
   if (!Has(n)) {
     failed_ = true;
     std::memset(out, 0, n);

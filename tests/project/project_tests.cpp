@@ -436,6 +436,18 @@ TEST_F(ProjectTest, LoadingMovesNoPoint) {
   EXPECT_EQ(d.map.PointArray[1].north, 500);
 }
 
+TEST_F(ProjectTest, LineWithoutVerticesLoadsWithOpenBounds) {
+  test::ProjectSize size;
+  size.points = 2, size.lines = 1, size.areas = 1, size.verticesPerLine = 0, size.verticesPerArea = 0;
+  ASSERT_TRUE(OpenBytes(test::GenerateProjectFile(size)));
+  const TLINE& line = form.st().map.LineArray[0];
+  EXPECT_EQ(line.count, 0);
+  EXPECT_TRUE(line.vertices.empty());
+  EXPECT_EQ(std::vector<double>(line.bounds, line.bounds + 4),
+            (std::vector<double>{9999999.999, 9999999.999, -9999999.999, -9999999.999}));
+  EXPECT_TRUE(form.st().map.PolygonArray[0].vertices.empty());
+}
+
 TEST_F(ProjectTest, RecordSizesByVersion) {
   EXPECT_EQ(TPOINT::RecordSize(100), 64u);
   EXPECT_EQ(TPOINT::RecordSize(130), 64u);
