@@ -159,6 +159,11 @@ void CommitProject(TForm1& form, ProjectData& d) {
   form.ListBox1->ClearItems();
   for (const TDMCLASS& sec : s.sections.CrossSectionList)
     form.ListBox1->AddItem(FieldText(sec.name, sizeof sec.name));
+  // The section shown on the cross-section page belonged to the old project.
+  form.Chart1->Series1.Title.clear();
+  form.Chart1->Series1.Clear();
+  form.Chart1->Refresh();
+  form.Memo2->Clear();
   form.FitViewToExtents();
 }
 

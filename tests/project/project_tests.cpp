@@ -264,6 +264,8 @@ TEST_F(ProjectTest, HandAssembledVersion100File) {
 
 TEST_F(ProjectTest, OpeningReplacesTheOpenProject) {
   ASSERT_TRUE(OpenBytes(BuildFixture(300).bytes, "a.qvr"));
+  form.ListBox1->UserClick(0);  // shows the first project's section
+  ASSERT_FALSE(form.Memo2->Lines().empty());
   test::ProjectSize size;
   size.knownPoints = 2;
   size.points = 1;
@@ -275,6 +277,8 @@ TEST_F(ProjectTest, OpeningReplacesTheOpenProject) {
   EXPECT_EQ(s.lists.RawRecordList.size(), 0u);
   EXPECT_TRUE(s.sections.CrossSectionList.empty());
   EXPECT_TRUE(form.ListBox1->Items().empty());
+  EXPECT_TRUE(form.Memo2->Lines().empty());
+  EXPECT_TRUE(form.Chart1->Series1.Points.empty());
   for (TStringGrid* g : {form.StringGrid9, form.StringGrid2, form.StringGrid3, form.StringGrid4,
                          form.StringGrid7, form.StringGrid5, form.StringGrid6, form.StringGrid8})
     EXPECT_EQ(GridText(*g), "") << g->Name();
