@@ -46,13 +46,14 @@ DriverObjectBase::DriverObjectBase() : driverObject_(nullptr), devicesCreated_(F
   if (TheDriver == nullptr) TheDriver = this;
 }
 
-DriverObjectBase::~DriverObjectBase() {
+QV_PAGED_CODE DriverObjectBase::~DriverObjectBase() {
+  PAGED_CODE();
   PoolDelete(registryPath_.Buffer);
   registryPath_.Buffer = nullptr;
   if (TheDriver == this) TheDriver = nullptr;
 }
 
-NTSTATUS DriverObjectBase::Initialize(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath) {
+QV_INIT_CODE NTSTATUS DriverObjectBase::Initialize(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath) {
   DriverObjectBase* driver = CreateDriverObject();
   if (driver == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
   driver->driverObject_ = driverObject;
@@ -74,7 +75,7 @@ NTSTATUS DriverObjectBase::Initialize(PDRIVER_OBJECT driverObject, PUNICODE_STRI
   return status;
 }
 
-VOID DriverObjectBase::SetDispatchRoutines() {
+QV_INIT_CODE VOID DriverObjectBase::SetDispatchRoutines() {
   static const UCHAR kHooked[] = {IRP_MJ_CREATE, IRP_MJ_CLOSE,  IRP_MJ_READ,           IRP_MJ_WRITE, IRP_MJ_DEVICE_CONTROL,
                                   IRP_MJ_CLEANUP, IRP_MJ_POWER, IRP_MJ_SYSTEM_CONTROL, IRP_MJ_PNP};
   for (UCHAR major : kHooked) driverObject_->MajorFunction[major] = DispatchCallback;
@@ -101,7 +102,7 @@ NTSTATUS DriverObjectBase::DispatchFilter(NamedDevice* device, PIRP irp, MajorHa
   return device->DispatchIrp(irp);
 }
 
-NTSTATUS DriverObjectBase::AddDeviceCallback(PDRIVER_OBJECT driverObject, PDEVICE_OBJECT physicalDevice) {
+QV_PAGED_CODE NTSTATUS DriverObjectBase::AddDeviceCallback(PDRIVER_OBJECT driverObject, PDEVICE_OBJECT physicalDevice) {
   PAGED_CODE();
   const NTSTATUS status = TheDriver->AddDevice(physicalDevice);
   if (NT_SUCCESS(status)) {
@@ -111,7 +112,7 @@ NTSTATUS DriverObjectBase::AddDeviceCallback(PDRIVER_OBJECT driverObject, PDEVIC
   return status;
 }
 
-VOID DriverObjectBase::Unload() {
+QV_PAGED_CODE VOID DriverObjectBase::Unload() {
   PAGED_CODE();
   if (!devicesCreated_) return;
   // The newest device object heads the driver's list: the last made goes first.
@@ -122,7 +123,7 @@ VOID DriverObjectBase::Unload() {
   }
 }
 
-VOID DriverObjectBase::UnloadCallback(PDRIVER_OBJECT driverObject) {
+QV_PAGED_CODE VOID DriverObjectBase::UnloadCallback(PDRIVER_OBJECT driverObject) {
   PAGED_CODE();
   TheDriver->Unload();
   delete TheDriver;
@@ -132,7 +133,7 @@ VOID DriverObjectBase::UnloadCallback(PDRIVER_OBJECT driverObject) {
 
 // ---------------------------------------------------------------------------
 
-extern "C" NTSTATUS NTAPI DriverEntryPoint(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath) {
+extern "C" QV_INIT_CODE NTSTATUS NTAPI DriverEntryPoint(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath) {
   NTSTATUS status = DriverStaticInitialize();
   if (NT_ERROR(status)) {
     RunExitList();

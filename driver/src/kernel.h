@@ -6,6 +6,9 @@
 
 #include "nt_api.h"
 
+#define QV_INIT_CODE
+#define QV_PAGED_CODE
+
 #else
 
 // The installed wdm.h and intrin.h both define these two; keep intrin.h's.
@@ -25,5 +28,11 @@ NTKERNELAPI NTSTATUS NTAPI ObQueryNameString(PVOID Object, POBJECT_NAME_INFORMAT
 
 // Wide text literal: 16-bit characters in both builds.
 #define WSTR(s) L##s
+
+// Code that runs only while the driver loads goes to INIT; code that runs
+// only below DISPATCH_LEVEL (and checks so with PAGED_CODE) to the pageable
+// PAGE section. Everything that can run at DISPATCH_LEVEL stays resident.
+#define QV_INIT_CODE __attribute__((section("INIT")))
+#define QV_PAGED_CODE __attribute__((section("PAGE")))
 
 #endif

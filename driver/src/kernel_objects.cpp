@@ -26,7 +26,7 @@ PMDL MdlBuffer::Detach() {
 
 // ---------------------------------------------------------------------------
 
-NTSTATUS DevicePointerRef::Open(PUNICODE_STRING name, ACCESS_MASK access) {
+QV_PAGED_CODE NTSTATUS DevicePointerRef::Open(PUNICODE_STRING name, ACCESS_MASK access) {
   PAGED_CODE();
   Release();
   status_ = IoGetDeviceObjectPointer(name, access, &file_, &device_);
@@ -37,7 +37,7 @@ NTSTATUS DevicePointerRef::Open(PUNICODE_STRING name, ACCESS_MASK access) {
   return status_;
 }
 
-NTSTATUS DevicePointerRef::IoControl(ULONG code, PVOID input, ULONG inputLength, PVOID output, ULONG outputLength,
+QV_PAGED_CODE NTSTATUS DevicePointerRef::IoControl(ULONG code, PVOID input, ULONG inputLength, PVOID output, ULONG outputLength,
                                      BOOLEAN internal, ULONG_PTR* information) {
   PAGED_CODE();
   KEVENT event;
@@ -68,8 +68,9 @@ namespace {
 const HANDLE kSeparate = reinterpret_cast<HANDLE>(~ULONG_PTR(0));
 }
 
-EventObject::EventObject(EVENT_TYPE type, BOOLEAN state)
+QV_PAGED_CODE EventObject::EventObject(EVENT_TYPE type, BOOLEAN state)
     : handle_(nullptr), event_(&embedded_), referenced_(FALSE), openedByHandle_(FALSE) {
+  PAGED_CODE();
   KeInitializeEvent(&embedded_, type, state);
 }
 
@@ -96,4 +97,7 @@ VOID EventObject::Close() {
 
 // ---------------------------------------------------------------------------
 
-MutexObject::MutexObject(ULONG level) : mutex_(&embedded_) { KeInitializeMutex(&embedded_, level); }
+QV_PAGED_CODE MutexObject::MutexObject(ULONG level) : mutex_(&embedded_) {
+  PAGED_CODE();
+  KeInitializeMutex(&embedded_, level);
+}

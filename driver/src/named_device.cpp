@@ -68,11 +68,13 @@ DeviceObjectBase::DeviceObjectBase(DeviceCreation* creation)
   if (creation != nullptr && MagicKind(magic_) == kMagicInExtension) deviceObject_ = creation->deviceObject;
 }
 
-DeviceObjectBase::~DeviceObjectBase() {
+QV_PAGED_CODE DeviceObjectBase::~DeviceObjectBase() {
+  PAGED_CODE();
   if (deviceObject_ != nullptr && !(magic_ & kMagicDeleteByOperator)) IoDeleteDevice(deviceObject_);
 }
 
-VOID DeviceObjectBase::Destroy(ULONG flags) {
+QV_PAGED_CODE VOID DeviceObjectBase::Destroy(ULONG flags) {
+  PAGED_CODE();
   const ULONG magic = magic_;
   const PDEVICE_OBJECT deviceObject = deviceObject_;
   PVOID storage = this;
@@ -80,7 +82,8 @@ VOID DeviceObjectBase::Destroy(ULONG flags) {
   if (flags & kDeleteMemory) DeviceOperatorDelete(storage, magic, deviceObject);
 }
 
-VOID DeviceOperatorDelete(PVOID storage, ULONG magic, PDEVICE_OBJECT deviceObject) {
+QV_PAGED_CODE VOID DeviceOperatorDelete(PVOID storage, ULONG magic, PDEVICE_OBJECT deviceObject) {
+  PAGED_CODE();
   if (deviceObject != nullptr && (magic & kMagicDeleteByOperator)) IoDeleteDevice(deviceObject);
   if (MagicKind(magic) == kMagicInPool) PoolDelete(storage);
 }
@@ -96,7 +99,8 @@ NamedDevice::NamedDevice(DeviceCreation* creation)
   }
 }
 
-NamedDevice::~NamedDevice() {
+QV_PAGED_CODE NamedDevice::~NamedDevice() {
+  PAGED_CODE();
   if (deviceObject_ != nullptr) {
     if (linkName_.Length() != 0) IoDeleteSymbolicLink(linkName_.String());
     linkName_.Release();
@@ -125,7 +129,7 @@ NTSTATUS CompleteIrpAndRelease(PIRP irp, NamedDevice* device, NTSTATUS status, C
 
 // ---------------------------------------------------------------------------
 
-PVOID CreateDeviceObject(NamedDevice* object, ULONG extensionSize, PCWSTR name, DEVICE_TYPE deviceType,
+QV_PAGED_CODE PVOID CreateDeviceObject(NamedDevice* object, ULONG extensionSize, PCWSTR name, DEVICE_TYPE deviceType,
                          PCWSTR linkName, ULONG characteristics, ULONG flags, DeviceCreation* creation) {
   PAGED_CODE();
   creation->deviceObject = nullptr;
@@ -183,7 +187,7 @@ PVOID CreateDeviceObject(NamedDevice* object, ULONG extensionSize, PCWSTR name, 
   return deviceObject->DeviceExtension;
 }
 
-PVOID DeviceOperatorNew(ULONG extensionSize, PCWSTR name, DEVICE_TYPE deviceType, PCWSTR linkName,
+QV_PAGED_CODE PVOID DeviceOperatorNew(ULONG extensionSize, PCWSTR name, DEVICE_TYPE deviceType, PCWSTR linkName,
                         ULONG characteristics, ULONG flags, DeviceCreation* creation) {
   PVOID storage = CreateDeviceObject(nullptr, extensionSize, name, deviceType, linkName, characteristics, flags, creation);
   if (storage != nullptr && NT_SUCCESS(creation->status)) creation->magic |= kMagicDeleteByOperator;

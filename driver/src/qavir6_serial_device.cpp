@@ -3,9 +3,10 @@
 #include "pool.h"
 #include "qavir6_serial_driver.h"
 
-Qavir6_SerialDevice::Qavir6_SerialDevice(DeviceCreation* creation, PDEVICE_OBJECT physicalDevice, ULONG unit)
+QV_PAGED_CODE Qavir6_SerialDevice::Qavir6_SerialDevice(DeviceCreation* creation, PDEVICE_OBJECT physicalDevice, ULONG unit)
     : NamedDevice(creation), physicalDevice_(physicalDevice), devicePowerState_(PowerDeviceUnspecified),
       interfaces_(FIELD_OFFSET(InterfaceRecord, link)), unit_(0) {
+  PAGED_CODE();
   if (NT_SUCCESS(constructionStatus_) && RegisterInterface(&DeviceInterfaceGuid, nullptr) == nullptr)
     constructionStatus_ = STATUS_INSUFFICIENT_RESOURCES;
   *TheTrace << "Entering Stovik_4Device::Qavir6_SerialDevice (constructor)\n";
@@ -13,7 +14,8 @@ Qavir6_SerialDevice::Qavir6_SerialDevice(DeviceCreation* creation, PDEVICE_OBJEC
   unit_ = unit;
 }
 
-Qavir6_SerialDevice::~Qavir6_SerialDevice() {
+QV_PAGED_CODE Qavir6_SerialDevice::~Qavir6_SerialDevice() {
+  PAGED_CODE();
   *TheTrace << "Entering Qavir6_SerialDevice::~Qavir6_SerialDevice() (destructor)\n";
   while (auto* record = static_cast<InterfaceRecord*>(interfaces_.RemoveHead())) {
     if (record->symbolicLink.Buffer != nullptr) RtlFreeUnicodeString(&record->symbolicLink);
@@ -28,7 +30,7 @@ VOID Qavir6_SerialDevice::SetDevicePowerState(DEVICE_POWER_STATE state) {
   devicePowerState_ = state;
 }
 
-PUNICODE_STRING Qavir6_SerialDevice::RegisterInterface(const GUID* guid, PUNICODE_STRING referenceString) {
+QV_PAGED_CODE PUNICODE_STRING Qavir6_SerialDevice::RegisterInterface(const GUID* guid, PUNICODE_STRING referenceString) {
   PAGED_CODE();
   auto* record = static_cast<InterfaceRecord*>(PoolNewTyped(sizeof(InterfaceRecord), PagedPool));
   if (record == nullptr) return nullptr;
@@ -43,7 +45,7 @@ PUNICODE_STRING Qavir6_SerialDevice::RegisterInterface(const GUID* guid, PUNICOD
   return &record->symbolicLink;
 }
 
-VOID Qavir6_SerialDevice::SetInterfaceState(PUNICODE_STRING link, BOOLEAN enable) {
+QV_PAGED_CODE VOID Qavir6_SerialDevice::SetInterfaceState(PUNICODE_STRING link, BOOLEAN enable) {
   PAGED_CODE();
   if (link != nullptr) {
     IoSetDeviceInterfaceState(link, enable);

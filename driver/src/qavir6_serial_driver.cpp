@@ -20,22 +20,22 @@ VOID DestroyTrace() {
 
 }  // namespace
 
-NTSTATUS DriverStaticInitialize() {
+QV_INIT_CODE NTSTATUS DriverStaticInitialize() {
   ResetMajorFunctionTable();
   TheTrace = new (g_traceStorage) TraceLog("Qavir6_SerialDriver", TraceLog::kToDebugger | TraceLog::kDoublePercent, 0,
                                            TraceLog::kSilentLevel);
   return AtExit(DestroyTrace);
 }
 
-DriverObjectBase* CreateDriverObject() { return new (NonPagedPool) Qavir6_SerialDriver; }
+QV_INIT_CODE DriverObjectBase* CreateDriverObject() { return new (NonPagedPool) Qavir6_SerialDriver; }
 
-NTSTATUS Qavir6_SerialDriver::DriverEntry(PUNICODE_STRING registryPath) {
+QV_INIT_CODE NTSTATUS Qavir6_SerialDriver::DriverEntry(PUNICODE_STRING registryPath) {
   *TheTrace << "In DriverEntry Compiled at " __TIME__ " on " __DATE__ "\n";
   unitCounter_ = 0;
   return STATUS_SUCCESS;
 }
 
-NTSTATUS Qavir6_SerialDriver::AddDevice(PDEVICE_OBJECT physicalDevice) {
+QV_PAGED_CODE NTSTATUS Qavir6_SerialDriver::AddDevice(PDEVICE_OBJECT physicalDevice) {
   PAGED_CODE();
   *TheTrace << "AddDevice called\n";
   NumberedName name(WSTR("Qavir6_SerialDevice"), unitCounter_, 10);

@@ -12,7 +12,7 @@ PCWSTR RegistryRootPath(ULONG index) {
   }
 }
 
-RegistryKeyObject::RegistryKeyObject(ULONG rootIndex, PCWSTR subkey, BOOLEAN create, ULONG createOptions,
+QV_PAGED_CODE RegistryKeyObject::RegistryKeyObject(ULONG rootIndex, PCWSTR subkey, BOOLEAN create, ULONG createOptions,
                                      ACCESS_MASK access, ULONG attributes)
     : disposition_(0), handle_(nullptr), status_(STATUS_SUCCESS), access_(0), attributes_(0), create_(FALSE),
       createOptions_(0), copied_(FALSE) {
@@ -20,9 +20,9 @@ RegistryKeyObject::RegistryKeyObject(ULONG rootIndex, PCWSTR subkey, BOOLEAN cre
   Open(root != nullptr ? root : WSTR(""), subkey, access, attributes, create, createOptions);
 }
 
-RegistryKeyObject::~RegistryKeyObject() { Close(); }
+QV_PAGED_CODE RegistryKeyObject::~RegistryKeyObject() { Close(); }
 
-NTSTATUS RegistryKeyObject::Open(PCWSTR root, PCWSTR subkey, ACCESS_MASK access, ULONG attributes, BOOLEAN create,
+QV_PAGED_CODE NTSTATUS RegistryKeyObject::Open(PCWSTR root, PCWSTR subkey, ACCESS_MASK access, ULONG attributes, BOOLEAN create,
                                  ULONG createOptions) {
   PAGED_CODE();
   if (!copied_) {
@@ -57,7 +57,7 @@ NTSTATUS RegistryKeyObject::Open(PCWSTR root, PCWSTR subkey, ACCESS_MASK access,
   return status_;
 }
 
-VOID RegistryKeyObject::Close() {
+QV_PAGED_CODE VOID RegistryKeyObject::Close() {
   PAGED_CODE();
   if (handle_ != nullptr) ZwClose(handle_);
   handle_ = nullptr;

@@ -92,18 +92,18 @@ VOID UnicodeStringObject::TakeOver(UnicodeStringObject* other) {
 
 // ---------------------------------------------------------------------------
 
-NumberedName::NumberedName(PCWSTR base, ULONG number, ULONG radix)
+QV_PAGED_CODE NumberedName::NumberedName(PCWSTR base, ULONG number, ULONG radix)
     : buffer_(nullptr), number_(number), baseLength_(0), radix_(radix), owned_(FALSE) {
   string_.Length = string_.MaximumLength = 0;
   string_.Buffer = nullptr;
   if (radix == 10 || radix == 16) Build(base);
 }
 
-NumberedName::~NumberedName() {
+QV_PAGED_CODE NumberedName::~NumberedName() {
   if (owned_) PoolDelete(buffer_);
 }
 
-VOID NumberedName::Build(PCWSTR base) {
+QV_PAGED_CODE VOID NumberedName::Build(PCWSTR base) {
   PAGED_CODE();
   baseLength_ = WideLength(base);
   const ULONG characters = baseLength_ + kMaxDigits + 1;
@@ -131,7 +131,7 @@ VOID NumberedName::Build(PCWSTR base) {
 
 // ---------------------------------------------------------------------------
 
-NTSTATUS ObjectNameFromHeader(PVOID object, UnicodeStringObject* name, POOL_TYPE poolType) {
+QV_PAGED_CODE NTSTATUS ObjectNameFromHeader(PVOID object, UnicodeStringObject* name, POOL_TYPE poolType) {
   PAGED_CODE();
   ULONG needed = 0;
   NTSTATUS status = ObQueryNameString(object, nullptr, 0, &needed);

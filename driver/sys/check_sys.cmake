@@ -22,6 +22,15 @@ foreach(line IN LISTS imports)
   endif()
 endforeach()
 
+# Load-time code in INIT, code that runs only below DISPATCH_LEVEL in the
+# pageable PAGE section, both executable.
+execute_process(COMMAND ${OBJDUMP} -h ${SYS} OUTPUT_VARIABLE sections)
+foreach(section INIT PAGE)
+  if(NOT sections MATCHES "[ \t]${section}[ \t][^\n]*\n[^\n]*CODE")
+    message(FATAL_ERROR "${SYS} has no code section ${section}")
+  endif()
+endforeach()
+
 execute_process(COMMAND ${NM} ${SYS} OUTPUT_VARIABLE symbols)
 foreach(pattern _GLOBAL__sub_I _ZTI _ZTS __cxa_ _Unwind __gxx_personality)
   if(symbols MATCHES "${pattern}")
