@@ -99,10 +99,66 @@ void SetPhysicalDeviceHandler(PDEVICE_OBJECT pdo, PhysicalDeviceHandler handler)
 // Calls the driver's AddDevice routine for the physical device object.
 NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo);
 
+// ---------------------------------------------------------------------------
+// Power manager
+
 // The device power state a driver last reported with PoSetPowerState
 // (PowerDeviceUnspecified when none was reported).
 DEVICE_POWER_STATE ReportedDevicePowerState(PDEVICE_OBJECT device);
+// PoStartNextPowerIrp calls since the last reset, on any request.
 unsigned StartNextPowerIrpCount();
+
+// What the power manager saw, in order.
+struct PowerEvent {
+  enum Kind {
+    Reported,   // a driver called PoSetPowerState (device: the reporting device)
+    Requested,  // a driver asked for a device request with PoRequestPowerIrp (device: the target)
+    System,     // the bench sent a system request (device: the physical device object)
+    Lower,      // the bus answered a power request at a physical device object (status: its answer)
+    Finished,   // a request of the power manager completed at the top of its stack
+  };
+  Kind kind;
+  PDEVICE_OBJECT device;
+  UCHAR minor;                // IRP_MN_SET_POWER, ...
+  POWER_STATE_TYPE type;      // SystemPowerState for wait-wake (its system state)
+  ULONG state;                // DEVICE_POWER_STATE or SYSTEM_POWER_STATE
+  NTSTATUS status;            // Lower: the bus's answer; Finished: the final status
+  // Finished: how often each driver of the stack called PoStartNextPowerIrp
+  // for the request, by the device object of its stack location.
+  std::vector<std::pair<PDEVICE_OBJECT, unsigned>> startNext;
+  // Lower: the power state the device directly above had reported by then.
+  DEVICE_POWER_STATE reportedAbove = PowerDeviceUnspecified;
+
+  // "report D3", "request SET_POWER D0", "system QUERY_POWER S3",
+  // "lower SET_POWER D3 0x00000000", "lower WAIT_WAKE S3 pending",
+  // "done SET_POWER S3 0x00000000" (S0 is the working state, S5 shutdown).
+  std::string Text() const;
+  unsigned StartNextBy(PDEVICE_OBJECT device) const;
+};
+std::vector<PowerEvent> PowerJournal();
+std::vector<std::string> PowerJournalText();
+void ClearPowerJournal();
+
+// Sends a system power request (IRP_MN_QUERY_POWER or IRP_MN_SET_POWER) to
+// the top of the physical device's stack and waits until it completes;
+// returns its final status.
+NTSTATUS SendSystemPowerRequest(PDEVICE_OBJECT pdo, UCHAR minor, SYSTEM_POWER_STATE state,
+                                POWER_ACTION action = PowerActionSleep);
+
+// The bus's answer to power requests at a physical device object: it starts
+// the next power request, answers set-power and query-power with success,
+// power-sequence with the times the device entered D1, D2 and D3, keeps one
+// wait-wake pending until SignalWake or its cancellation, and completes any
+// other minor with the status it carries. A handler set with
+// SetPhysicalDeviceHandler can hand power requests to it.
+NTSTATUS BusPowerAnswer(PDEVICE_OBJECT pdo, PIRP irp);
+// From now on the bus fails the requests of this minor, type and state (a
+// DEVICE_POWER_STATE or SYSTEM_POWER_STATE) with the status.
+void FailLowerPowerRequests(PDEVICE_OBJECT pdo, UCHAR minor, POWER_STATE_TYPE type, ULONG state, NTSTATUS status);
+void ClearLowerPowerFailures(PDEVICE_OBJECT pdo);
+// Completes the pending wait-wake with success; false when none is pending.
+bool SignalWake(PDEVICE_OBJECT pdo);
+bool WaitWakePending(PDEVICE_OBJECT pdo);
 
 struct DeviceInterface {
   PDEVICE_OBJECT pdo;

@@ -75,5 +75,7 @@ void ResetRegistry();
 void ResetDebugger();
 void ResetPool();
 void ResetPower();
+// Drops what the bus keeps about a physical device object's power.
+void ForgetPowerData(PDEVICE_OBJECT device);
 
 }  // namespace qvk::internal

@@ -1,6 +1,6 @@
 // A small Plug-and-Play and power manager: loads and unloads a driver, makes
 // the physical device objects of a bus and hands them to AddDevice, keeps
-// device interfaces, and serves the power manager's calls.
+// device interfaces; the power manager is power_manager.cpp.
 #include <atomic>
 
 #include "kernel_internal.h"
@@ -20,7 +20,6 @@ struct InterfaceRecord {
 struct PnpState {
   std::mutex lock;
   std::vector<InterfaceRecord> interfaces;
-  std::atomic<unsigned> startNextPowerIrp{0};
 };
 
 PnpState& Pnp() {
@@ -68,9 +67,7 @@ NTSTATUS BusDispatch(PDEVICE_OBJECT device, PIRP Irp) {
       }
       break;
     case IRP_MJ_POWER:
-      PoStartNextPowerIrp(Irp);
-      if (stack->MinorFunction == IRP_MN_SET_POWER || stack->MinorFunction == IRP_MN_QUERY_POWER) status = STATUS_SUCCESS;
-      break;
+      return BusPowerAnswer(device, Irp);
     case IRP_MJ_CREATE:
     case IRP_MJ_CLEANUP:
     case IRP_MJ_CLOSE:
@@ -105,23 +102,6 @@ std::u16string GuidText(const GUID& g) {
   snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1), g.Data2, g.Data3,
            g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return Wide(text);
-}
-
-struct PowerRequestContext {
-  PREQUEST_POWER_COMPLETE callback;
-  PVOID context;
-  PDEVICE_OBJECT target;
-  UCHAR minor;
-  POWER_STATE state;
-};
-
-NTSTATUS PowerRequestDone(PDEVICE_OBJECT, PIRP Irp, PVOID Context) {
-  auto* request = static_cast<PowerRequestContext*>(Context);
-  if (request->callback != nullptr)
-    request->callback(request->target, request->minor, request->state, request->context, &Irp->IoStatus);
-  ExFreePool(request);
-  IoFreeIrp(Irp);
-  return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
 }  // namespace
@@ -195,6 +175,7 @@ void DeletePhysicalDevice(PDEVICE_OBJECT pdo) {
     std::lock_guard<std::mutex> guard(p.lock);
     std::erase_if(p.interfaces, [pdo](const InterfaceRecord& r) { return r.visible.pdo == pdo; });
   }
+  ForgetPowerData(pdo);
   IoDeleteDevice(pdo);
 }
 
@@ -205,13 +186,6 @@ NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo) {
   return driver->DriverExtension->AddDevice(driver, pdo);
 }
 
-DEVICE_POWER_STATE ReportedDevicePowerState(PDEVICE_OBJECT device) {
-  std::lock_guard<std::mutex> guard(DispatcherLock());
-  return DataOf(device)->reportedPower;
-}
-
-unsigned StartNextPowerIrpCount() { return Pnp().startNextPowerIrp.load(); }
-
 std::vector<DeviceInterface> DeviceInterfaces() {
   PnpState& p = Pnp();
   std::lock_guard<std::mutex> guard(p.lock);
@@ -219,10 +193,6 @@ std::vector<DeviceInterface> DeviceInterfaces() {
   for (const auto& r : p.interfaces) result.push_back(r.visible);
   return result;
 }
-
-namespace internal {
-void ResetPower() { Pnp().startNextPowerIrp = 0; }
-}  // namespace internal
 
 void ResetKernel() {
   ResetDebugger();
@@ -277,58 +247,6 @@ NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING SymbolicLinkName, BOOLEAN Ena
     }
   }
   return STATUS_OBJECT_NAME_NOT_FOUND;
-}
-
-POWER_STATE PoSetPowerState(PDEVICE_OBJECT DeviceObject, POWER_STATE_TYPE Type, POWER_STATE State) {
-  RequireIrqlAtMost(DISPATCH_LEVEL, "PoSetPowerState");
-  POWER_STATE previous{};
-  std::lock_guard<std::mutex> guard(DispatcherLock());
-  if (Type == DevicePowerState) {
-    previous.DeviceState = DataOf(DeviceObject)->reportedPower;
-    DataOf(DeviceObject)->reportedPower = State.DeviceState;
-  }
-  return previous;
-}
-
-NTSTATUS PoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
-  if (IoGetNextIrpStackLocation(Irp)->MajorFunction != IRP_MJ_POWER)
-    BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "PoCallDriver with a request that is not a power request");
-  return IofCallDriver(DeviceObject, Irp);
-}
-
-VOID PoStartNextPowerIrp(PIRP Irp) {
-  RequireIrqlAtMost(DISPATCH_LEVEL, "PoStartNextPowerIrp");
-  ++Pnp().startNextPowerIrp;
-}
-
-NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POWER_STATE PowerState,
-                           PREQUEST_POWER_COMPLETE CompletionFunction, PVOID Context, PIRP* Irp) {
-  RequireIrqlAtMost(DISPATCH_LEVEL, "PoRequestPowerIrp");
-  if (MinorFunction != IRP_MN_SET_POWER && MinorFunction != IRP_MN_QUERY_POWER && MinorFunction != IRP_MN_WAIT_WAKE)
-    return STATUS_INVALID_PARAMETER;
-  PDEVICE_OBJECT top = IoGetAttachedDevice(DeviceObject);
-  auto* request = static_cast<PowerRequestContext*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(PowerRequestContext), TagPower));
-  if (request == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
-  PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
-  if (irp == nullptr) {
-    ExFreePool(request);
-    return STATUS_INSUFFICIENT_RESOURCES;
-  }
-  *request = PowerRequestContext{CompletionFunction, Context, DeviceObject, MinorFunction, PowerState};
-  irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
-  stack->MajorFunction = IRP_MJ_POWER;
-  stack->MinorFunction = MinorFunction;
-  if (MinorFunction == IRP_MN_WAIT_WAKE) {
-    stack->Parameters.WaitWake.PowerState = PowerState.SystemState;
-  } else {
-    stack->Parameters.Power.Type = DevicePowerState;
-    stack->Parameters.Power.State = PowerState;
-  }
-  IoSetCompletionRoutine(irp, PowerRequestDone, request, TRUE, TRUE, TRUE);
-  if (Irp != nullptr) *Irp = irp;
-  PoCallDriver(top, irp);
-  return STATUS_PENDING;
 }
 
 }  // extern "C"
