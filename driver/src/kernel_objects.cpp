@@ -1,5 +1,6 @@
 #include "kernel_objects.h"
 
+#include "named_device.h"
 #include "pool.h"
 
 MdlBuffer::MdlBuffer(PVOID address, ULONG length, BOOLEAN secondary, BOOLEAN chargeQuota, PIRP irp)
@@ -100,4 +101,67 @@ VOID EventObject::Close() {
 QV_PAGED_CODE MutexObject::MutexObject(ULONG level) : mutex_(&embedded_) {
   PAGED_CODE();
   KeInitializeMutex(&embedded_, level);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What a request sent down and waited for carries back to its sender.
+struct CallAndWait {
+  KEVENT event;
+  PIO_COMPLETION_ROUTINE userRoutine;
+  PVOID userContext;
+  BOOLEAN keep;
+  NTSTATUS status;
+  ULONG_PTR information;
+};
+
+NTSTATUS NTAPI CallAndWaitComplete(PDEVICE_OBJECT device, PIRP irp, PVOID context) {
+  auto* wait = static_cast<CallAndWait*>(context);
+  NTSTATUS result;
+  if (wait->userRoutine != nullptr) {
+    result = wait->userRoutine(device, irp, wait->userContext);
+  } else if (wait->keep) {
+    result = STATUS_MORE_PROCESSING_REQUIRED;
+  } else {
+    if (irp->PendingReturned) IoMarkIrpPending(irp);
+    result = STATUS_SUCCESS;
+  }
+  wait->status = irp->IoStatus.Status;
+  wait->information = irp->IoStatus.Information;
+  // The sender's frame holds the context: nothing touches it after this.
+  KeSetEvent(&wait->event, IO_NO_INCREMENT, FALSE);
+  return result;
+}
+
+}  // namespace
+
+NTSTATUS LowerDeviceLink::CallDriverAndRelease(NamedDevice* device, PIRP irp) {
+  // The link lives in the device, which may go once its count is given back.
+  PDEVICE_OBJECT below = device_;
+  device->ReleaseIoCount();
+  return IoCallDriver(below, irp);
+}
+
+NTSTATUS LowerDeviceLink::PoCallDriverAndRelease(NamedDevice* device, PIRP irp) {
+  PDEVICE_OBJECT below = device_;
+  device->ReleaseIoCount();
+  return PoCallDriver(below, irp);
+}
+
+NTSTATUS LowerDeviceLink::CallDriverAndWait(PIRP irp, BOOLEAN keep, ULONG_PTR* information) {
+  CallAndWait wait;
+  KeInitializeEvent(&wait.event, NotificationEvent, FALSE);
+  PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+  wait.userRoutine = next->CompletionRoutine;
+  wait.userContext = next->Context;
+  wait.keep = keep;
+  wait.status = STATUS_SUCCESS;
+  wait.information = 0;
+  IoSetCompletionRoutine(irp, CallAndWaitComplete, &wait, TRUE, TRUE, TRUE);
+  IoCallDriver(device_, irp);
+  KeWaitForSingleObject(&wait.event, Executive, KernelMode, FALSE, nullptr);
+  if (information != nullptr) *information = wait.information;
+  return wait.status;
 }

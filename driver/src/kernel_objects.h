@@ -4,6 +4,8 @@
 
 #include "kernel.h"
 
+class NamedDevice;
+
 // A memory descriptor list allocated for a buffer.
 class MdlBuffer {
  public:
@@ -65,6 +67,17 @@ class LowerDeviceLink : public DevicePointerRef {
     physicalDevice_ = physicalDevice;
   }
   PDEVICE_OBJECT PhysicalDevice() const { return physicalDevice_; }
+
+  // Gives back the request's count on the device and calls the device below
+  // (with IoCallDriver, or PoCallDriver for a power request).
+  NTSTATUS CallDriverAndRelease(NamedDevice* device, PIRP irp);
+  NTSTATUS PoCallDriverAndRelease(NamedDevice* device, PIRP irp);
+  // Calls the device below with the next stack location as the caller
+  // prepared it and waits until the request comes back. A completion routine
+  // already in the next location runs first and decides; without one, the
+  // request stays with the caller (keep) or completes on upwards. Returns the
+  // request's status, and its Information when asked.
+  NTSTATUS CallDriverAndWait(PIRP irp, BOOLEAN keep, ULONG_PTR* information);
 
  protected:
   PDEVICE_OBJECT physicalDevice_;

@@ -121,9 +121,11 @@ NTSTATUS NamedDevice::UnhandledIrp(PIRP irp) {
 }
 
 NTSTATUS CompleteIrpAndRelease(PIRP irp, NamedDevice* device, NTSTATUS status, CCHAR boost) {
-  if (device != nullptr) device->ReleaseIoCount();
+  // Completed first: once its count is given back, a removal waiting for the
+  // device's requests may go on and delete the device.
   irp->IoStatus.Status = status;
   IoCompleteRequest(irp, boost);
+  if (device != nullptr) device->ReleaseIoCount();
   return status;
 }
 

@@ -139,6 +139,6 @@ PVOID DeviceOperatorNew(ULONG extensionSize, PCWSTR name, DEVICE_TYPE deviceType
 // Gives back the memory of a destroyed class object by its magic word.
 VOID DeviceOperatorDelete(PVOID storage, ULONG magic, PDEVICE_OBJECT deviceObject);
 
-// Sets the status, gives back the request's count on the device and
-// completes the request. Returns the status.
+// Sets the status, completes the request and then gives back its count on
+// the device. Returns the status.
 NTSTATUS CompleteIrpAndRelease(PIRP irp, NamedDevice* device, NTSTATUS status, CCHAR boost);
