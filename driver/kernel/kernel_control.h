@@ -128,6 +128,8 @@ struct PowerEvent {
   std::vector<std::pair<PDEVICE_OBJECT, unsigned>> startNext;
   // Lower: the power state the device directly above had reported by then.
   DEVICE_POWER_STATE reportedAbove = PowerDeviceUnspecified;
+  // Finished: whether the top driver had marked the request pending.
+  bool pendingReturned = false;
 
   // "report D3", "request SET_POWER D0", "system QUERY_POWER S3",
   // "lower SET_POWER D3 0x00000000", "lower WAIT_WAKE S3 pending",

@@ -69,6 +69,7 @@ void Finish(PIRP irp) {
   if (entry == p.tracked.end()) return;
   const Tracked& t = entry->second;
   PowerEvent event{PowerEvent::Finished, nullptr, t.minor, t.type, t.state, irp->IoStatus.Status, t.startNext};
+  event.pendingReturned = irp->PendingReturned != FALSE;
   p.journal.push_back(std::move(event));
   p.tracked.erase(entry);
 }

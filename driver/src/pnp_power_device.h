@@ -221,8 +221,8 @@ class PnpPowerDevice : public NamedDevice {
 
   // ---- power (pnp_power_device_power.cpp)
   VOID SetDevicePowerState(DEVICE_POWER_STATE state);
-  NTSTATUS RequestPowerIrpAndWait(UCHAR minor, POWER_STATE state, PowerRequestCallback callback);
-  NTSTATUS RequestPowerIrp(UCHAR minor, POWER_STATE state, PowerRequestCallback callback, PVOID context);
+  NTSTATUS RequestPowerIrpAndWait(UCHAR minor, POWER_STATE state, ::PowerRequestCallback callback);
+  NTSTATUS RequestPowerIrp(UCHAR minor, POWER_STATE state, ::PowerRequestCallback callback, PVOID context);
   VOID CancelWaitWake();
   NTSTATUS WaitForPowerIdle(ULONGLONG timeout);
   NTSTATUS QueryPowerSequence(PowerSequenceCounts* counts);
@@ -265,6 +265,45 @@ class PnpPowerDevice : public NamedDevice {
 
   // Power-up to D0 before a request is served; STATUS_SUCCESS when in D0.
   NTSTATUS PowerUpForRequest();
+
+  // Power processing (pnp_power_device_power.cpp).
+  NTSTATUS PowerWaitWake(PIRP irp);
+  NTSTATUS PowerSetDevice(PIRP irp, DEVICE_POWER_STATE state);
+  NTSTATUS PowerSetSystem(PIRP irp, SYSTEM_POWER_STATE state);
+  NTSTATUS PowerQuery(PIRP irp);
+  // Copies the stack location to the next, starts the next power request
+  // when asked and calls the device below, giving back the request's count
+  // when it still holds one.
+  NTSTATUS PassPowerDown(PIRP irp, BOOLEAN startNext, BOOLEAN counted);
+  // Marks the transition to a device state (D3, or D1 and D2).
+  VOID MarkTransition(DEVICE_POWER_STATE state);
+  // Cancels every held request, the system device queue and the current request.
+  VOID CancelAllWaiting();
+  // Gives up the request's count and waits for power-idle; cancels what
+  // waits when the wait times out and the policy asks for it.
+  VOID WaitForPowerIdleWithoutCount(ULONGLONG timeout, BOOLEAN cancelOnTimeout);
+  NTSTATUS DevicePowerUpComplete(PIRP irp);
+  NTSTATUS SystemSetPowerPassedComplete(PIRP irp);
+  NTSTATUS WaitWakePassedComplete(PIRP irp);
+  VOID SystemPowerUpDeviceDone(PVOID context, DEVICE_POWER_STATE state, PIO_STATUS_BLOCK status);
+  VOID SystemPowerDownDeviceDone(PVOID context, PIO_STATUS_BLOCK status);
+  VOID PowerRequestComplete(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE state, PVOID context,
+                            PIO_STATUS_BLOCK status);
+  VOID WaitWakeComplete(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE state, PVOID context, PIO_STATUS_BLOCK status);
+  // Completion routines of power requests passed down, and callbacks of the
+  // device requests the driver asks for; each finds its device and calls the
+  // member above.
+  static NTSTATUS NTAPI DevicePowerUpThunk(PDEVICE_OBJECT device, PIRP irp, PVOID context);
+  static NTSTATUS NTAPI SystemSetPowerThunk(PDEVICE_OBJECT device, PIRP irp, PVOID context);
+  static NTSTATUS NTAPI WaitWakePassedThunk(PDEVICE_OBJECT device, PIRP irp, PVOID context);
+  static VOID NTAPI SystemPowerUpDeviceThunk(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE state, PVOID context,
+                                             PIO_STATUS_BLOCK status);
+  static VOID NTAPI SystemPowerDownDeviceThunk(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE state, PVOID context,
+                                               PIO_STATUS_BLOCK status);
+  static VOID NTAPI PowerRequestCallback(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE state, PVOID context,
+                                         PIO_STATUS_BLOCK status);
+  static VOID NTAPI WaitWakeCallback(PDEVICE_OBJECT device, UCHAR minor, POWER_STATE state, PVOID context,
+                                     PIO_STATUS_BLOCK status);
 
   // Plug-and-Play processing (pnp_requests.cpp).
   BOOLEAN HasLower() const;
