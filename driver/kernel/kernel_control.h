@@ -95,6 +95,8 @@ void DeletePhysicalDevice(PDEVICE_OBJECT pdo);
 // the request: it completes it or leaves it pending.
 using PhysicalDeviceHandler = std::function<NTSTATUS(PDEVICE_OBJECT, PIRP)>;
 void SetPhysicalDeviceHandler(PDEVICE_OBJECT pdo, PhysicalDeviceHandler handler);
+// The bus's default answer, for a handler that serves only some requests.
+NTSTATUS AnswerAsBus(PDEVICE_OBJECT pdo, PIRP irp);
 
 // Calls the driver's AddDevice routine for the physical device object.
 NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo);

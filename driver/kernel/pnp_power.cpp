@@ -37,6 +37,12 @@ NTSTATUS InvalidDeviceRequest(PDEVICE_OBJECT, PIRP Irp) {
 // The bus driver's answer for its physical device objects.
 NTSTATUS BusDispatch(PDEVICE_OBJECT device, PIRP Irp) {
   if (DataOf(device)->handler) return DataOf(device)->handler(device, Irp);
+  return AnswerAsBus(device, Irp);
+}
+
+}  // namespace
+
+NTSTATUS AnswerAsBus(PDEVICE_OBJECT, PIRP Irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
   NTSTATUS status = Irp->IoStatus.Status;
   switch (stack->MajorFunction) {
@@ -81,6 +87,8 @@ NTSTATUS BusDispatch(PDEVICE_OBJECT device, PIRP Irp) {
   IoCompleteRequest(Irp, IO_NO_INCREMENT);
   return status;
 }
+
+namespace {
 
 PDRIVER_OBJECT BusDriver() {
   static DRIVER_OBJECT* bus = [] {
