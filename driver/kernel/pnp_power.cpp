@@ -42,7 +42,7 @@ NTSTATUS BusDispatch(PDEVICE_OBJECT device, PIRP Irp) {
 
 }  // namespace
 
-NTSTATUS AnswerAsBus(PDEVICE_OBJECT, PIRP Irp) {
+NTSTATUS AnswerAsBus(PDEVICE_OBJECT device, PIRP Irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
   NTSTATUS status = Irp->IoStatus.Status;
   switch (stack->MajorFunction) {
