@@ -80,8 +80,7 @@ SimulatedInstrument::~SimulatedInstrument() {
   std::vector<Completion> done;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    Pending p;
-    while (Take(0, &p)) done.push_back({p.irp, STATUS_CANCELLED, USBD_STATUS_CANCELED});
+    EndHeld([](const Pending&) { return true; }, STATUS_CANCELLED, USBD_STATUS_CANCELED, done);
   }
   Finish(done);
 }
@@ -106,13 +105,8 @@ void SimulatedInstrument::Stall(UCHAR endpoint) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     stalled_[endpoint] = true;
-    for (size_t i = 0; i < held_.size();) {
-      Pending p;
-      if (held_[i].endpoint == endpoint && Take(i, &p))
-        done.push_back({p.irp, STATUS_UNSUCCESSFUL, USBD_STATUS_STALL_PID});
-      else
-        ++i;
-    }
+    EndHeld([endpoint](const Pending& p) { return p.endpoint == endpoint; }, STATUS_UNSUCCESSFUL, USBD_STATUS_STALL_PID,
+            done);
   }
   Finish(done);
 }
@@ -122,13 +116,7 @@ void SimulatedInstrument::Unplug() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     gone_ = true;
-    for (size_t i = 0; i < held_.size();) {
-      Pending p;
-      if (Take(i, &p))
-        done.push_back({p.irp, STATUS_DEVICE_NOT_CONNECTED, USBD_STATUS_DEVICE_GONE});
-      else
-        ++i;
-    }
+    EndHeld([](const Pending&) { return true; }, STATUS_DEVICE_NOT_CONNECTED, USBD_STATUS_DEVICE_GONE, done);
   }
   Finish(done);
 }
@@ -238,6 +226,9 @@ NTSTATUS SimulatedInstrument::Serve(PIRP irp, PURB urb, std::vector<Completion>&
   switch (function) {
     case URB_FUNCTION_SELECT_CONFIGURATION: {
       const NTSTATUS status = SelectConfiguration(urb);
+      // A new configuration (or none) ends the transfers of the old one.
+      if (NT_SUCCESS(status))
+        EndHeld([](const Pending& p) { return p.endpoint != 0; }, STATUS_CANCELLED, USBD_STATUS_CANCELED, done);
       return answer(status, NT_SUCCESS(status) ? USBD_STATUS_SUCCESS : urb->UrbHeader.Status);
     }
     case URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE: {
@@ -278,13 +269,9 @@ NTSTATUS SimulatedInstrument::Serve(PIRP irp, PURB urb, std::vector<Completion>&
       if (!EndpointOf(urb->UrbPipeRequest.PipeHandle, &endpoint))
         return answer(STATUS_INVALID_PARAMETER, USBD_STATUS_INVALID_PIPE_HANDLE);
       if (function == URB_FUNCTION_RESET_PIPE) stalled_[endpoint] = false;
-      for (size_t i = 0; function == URB_FUNCTION_ABORT_PIPE && i < held_.size();) {
-        Pending p;
-        if (held_[i].endpoint == endpoint && Take(i, &p))
-          done.push_back({p.irp, STATUS_CANCELLED, USBD_STATUS_CANCELED});
-        else
-          ++i;
-      }
+      if (function == URB_FUNCTION_ABORT_PIPE)
+        EndHeld([endpoint](const Pending& p) { return p.endpoint == endpoint; }, STATUS_CANCELLED, USBD_STATUS_CANCELED,
+                done);
       return answer(STATUS_SUCCESS, USBD_STATUS_SUCCESS);
     }
     default:
@@ -427,6 +414,17 @@ bool SimulatedInstrument::Take(size_t index, Pending* out) {
   *out = held_[index];
   held_.erase(held_.begin() + std::ptrdiff_t(index));
   return true;
+}
+
+void SimulatedInstrument::EndHeld(const std::function<bool(const Pending&)>& which, NTSTATUS status,
+                                  USBD_STATUS usbdStatus, std::vector<Completion>& done) {
+  for (size_t i = 0; i < held_.size();) {
+    Pending p;
+    if (which(held_[i]) && Take(i, &p))
+      done.push_back({p.irp, status, usbdStatus});
+    else
+      ++i;
+  }
 }
 
 void SimulatedInstrument::ServeReads(std::vector<Completion>& done) {

@@ -114,6 +114,10 @@ class SimulatedInstrument {
   bool Hold(PIRP irp, PURB urb, UCHAR endpoint);
   // Takes the held request out when its cancel routine is not running.
   bool Take(size_t index, Pending* out);
+  // Ends every held request that `which` picks and whose cancel routine is
+  // not running (under lock_).
+  void EndHeld(const std::function<bool(const Pending&)>& which, NTSTATUS status, USBD_STATUS usbdStatus,
+               std::vector<Completion>& done);
   void ServeReads(std::vector<Completion>& done);  // under lock_
   // Moves the bytes into the held IN transfer and says how it completes.
   static Completion Deliver(const Pending& p, const UCHAR* data, size_t length);

@@ -365,7 +365,9 @@ TEST_F(UsbTargetTest, ActivationSurvivesEveryAllocationFailure) {
       const ULONG code = r.target.ActivateConfiguration(1, 1024);
       const bool failed = qvk::PoolFailurePending() == false;
       qvk::ClearPoolFailure();
-      if (code == 0) EXPECT_EQ(r.Bound(), "130 2");
+      if (code == 0) {
+        EXPECT_EQ(r.Bound(), "130 2");
+      }
       // Whatever failed, the device still configures afterwards.
       EXPECT_EQ(r.target.ActivateConfiguration(1, 1024), 0u) << n;
       EXPECT_EQ(r.target.DeActivateConfiguration(nullptr, nullptr), STATUS_SUCCESS);
