@@ -158,17 +158,34 @@ double ParseCell(const std::string& cell, Conv c, const Units& u) {
 }
 
 template <class R>
-void FillGrid(TStringGrid& g, const ChainHead<R>& list, const GridLayout<R>& layout, const Units& u) {
+std::vector<std::string> RowCells(const R& r, const GridLayout<R>& layout, int cols,
+                                  const Units& u) {
+  std::vector<std::string> c(static_cast<size_t>(cols));
+  c[0] = FieldText(r.name, sizeof r.name);
+  if constexpr (requires { r.code; }) c[1] = FieldText(r.code, sizeof r.code);
+  for (const auto& n : layout.nums) c[n.Col(u)] = FormatCell(r.*n.field, n.conv, u);
+  return c;
+}
+
+// Empties the data rows, grows the grid for every record and writes record k
+// into row k + 1 with the row formatter.
+template <class R, class Cells>
+void FillRows(TStringGrid& g, const ChainHead<R>& list, Cells cells) {
   g.BeginUpdate();
   PrepareGrid(g, list.size());
   int row = 1;
   for (const R& r : list.items) {
-    g.SetCell(0, row, FieldText(r.name, sizeof r.name));
-    if constexpr (requires { r.code; }) g.SetCell(1, row, FieldText(r.code, sizeof r.code));
-    for (const auto& n : layout.nums) g.SetCell(n.Col(u), row, FormatCell(r.*n.field, n.conv, u));
+    const std::vector<std::string> c = cells(row, r);
+    for (size_t col = 0; col < c.size(); ++col) g.SetCell(static_cast<int>(col), row, c[col]);
     ++row;
   }
   g.EndUpdate();
+}
+
+template <class R>
+void FillGrid(TStringGrid& g, const ChainHead<R>& list, const GridLayout<R>& layout, int cols,
+              const Units& u) {
+  FillRows(g, list, [&](int, const R& r) { return RowCells(r, layout, cols, u); });
 }
 
 template <class R>
@@ -303,40 +320,48 @@ void PrepareGrid(TStringGrid& g, size_t records) {
   if (need > static_cast<size_t>(g.RowCount())) g.SetRowCount(static_cast<int>(need));
 }
 
-void FillStationGrid(TStringGrid& g, const ChainHead<StationRecord>& list, const Units& u) {
-  g.BeginUpdate();
-  PrepareGrid(g, list.size());
-  int row = 1;
+std::vector<std::string> StationRowCells(int row, const StationRecord& r, const Units& u) {
+  std::vector<std::string> c(10);
+  auto len = [&](double m) { return FormatDistance(m, u.LengthUnit); };
   int n = u.CoordinateOrder == 1 ? 1 : 0;  // offset of north in a plan pair
-  for (const StationRecord& r : list.items) {
-    g.SetCell(0, row, IntToStr(row));
-    g.SetCell(1, row, FormatDistance(r.instrumentHeight, u.LengthUnit));
-    g.SetCell(2, row, FieldText(r.name, sizeof r.name));
-    g.SetCell(3, row, FieldText(r.backsightName, sizeof r.backsightName));
-    g.SetCell(4 + n, row, FormatDistance(r.stationN, u.LengthUnit));
-    g.SetCell(5 - n, row, FormatDistance(r.stationE, u.LengthUnit));
-    g.SetCell(6, row, FormatDistance(r.stationZ, u.LengthUnit));
-    if (r.orientationMode == 1) {
-      g.SetCell(7 + n, row, FormatDistance(r.backsightN, u.LengthUnit));
-      g.SetCell(8 - n, row, FormatDistance(r.backsightE, u.LengthUnit));
-    }
-    g.SetCell(9, row, FormatAngle(r.backsightAzimuth, u.AngleUnit));
-    ++row;
+  c[0] = IntToStr(row);
+  c[1] = len(r.instrumentHeight);
+  c[2] = FieldText(r.name, sizeof r.name);
+  c[3] = FieldText(r.backsightName, sizeof r.backsightName);
+  c[4 + n] = len(r.stationN);
+  c[5 - n] = len(r.stationE);
+  c[6] = len(r.stationZ);
+  if (r.orientationMode == 1) {
+    c[7 + n] = len(r.backsightN);
+    c[8 - n] = len(r.backsightE);
   }
-  g.EndUpdate();
+  c[9] = FormatAngle(r.backsightAzimuth, u.AngleUnit);
+  return c;
+}
+
+std::vector<std::string> KnownPointRowCells(const PointRecord& r, const Units& u) {
+  return RowCells(r, kPointLayout, 5, u);
+}
+
+std::vector<std::string> RawRecordRowCells(const RawRecord& r, const Units& u) {
+  return RowCells(r, kRawLayout, 10, u);
+}
+
+void FillStationGrid(TStringGrid& g, const ChainHead<StationRecord>& list, const Units& u) {
+  FillRows(g, list, [&](int row, const StationRecord& r) { return StationRowCells(row, r, u); });
 }
 
 void FillPointGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u) {
-  FillGrid(g, list, kPointLayout, u);
+  FillGrid(g, list, kPointLayout, 5, u);
 }
 void FillStakeoutAngleGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u) {
-  FillGrid(g, list, kStakeoutAngleLayout, u);
+  FillGrid(g, list, kStakeoutAngleLayout, 5, u);
 }
 void FillResectionGrid(TStringGrid& g, const ChainHead<ResectionRecord>& list, const Units& u) {
-  FillGrid(g, list, kResectionLayout, u);
+  FillGrid(g, list, kResectionLayout, 8, u);
 }
 void FillRawRecordGrid(TStringGrid& g, const ChainHead<RawRecord>& list, const Units& u) {
-  FillGrid(g, list, kRawLayout, u);
+  FillGrid(g, list, kRawLayout, 10, u);
 }
 
 ChainHead<PointRecord> ReadPointGrid(const TStringGrid& g, const Units& u,

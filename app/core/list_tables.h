@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/lists.h"
 #include "core/map_model.h"
@@ -51,6 +52,14 @@ void FillPointGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Uni
 void FillStakeoutAngleGrid(TStringGrid& g, const ChainHead<PointRecord>& list, const Units& u);
 void FillResectionGrid(TStringGrid& g, const ChainHead<ResectionRecord>& list, const Units& u);
 void FillRawRecordGrid(TStringGrid& g, const ChainHead<RawRecord>& list, const Units& u);
+
+// The cells of a grid row as the list grids show a record, in the units and
+// coordinate order given: a station row of StringGrid9 (10 cells, column 0
+// the row number), a known-point row of StringGrid1 (5 cells) and a
+// raw-record row of StringGrid7 (10 cells).
+std::vector<std::string> StationRowCells(int row, const StationRecord& r, const Units& u);
+std::vector<std::string> KnownPointRowCells(const PointRecord& r, const Units& u);
+std::vector<std::string> RawRecordRowCells(const RawRecord& r, const Units& u);
 
 // Grid readers: rows 1 .. RowCount - 1 up to the first row with an empty
 // required cell, converted to storage units.  A cell that is not a number

@@ -103,50 +103,6 @@ int Recompute(ChainHead<R>& list, TStringGrid& grid, int32_t station, const Unit
 
 }  // namespace
 
-std::vector<std::string> StationRowCells(int row, const StationRecord& r, const Units& u) {
-  std::vector<std::string> c(10);
-  auto len = [&](double m) { return FormatDistance(m, u.LengthUnit); };
-  c[0] = IntToStr(row);
-  c[1] = len(r.instrumentHeight);
-  c[2] = FieldText(r.name, sizeof r.name);
-  c[3] = FieldText(r.backsightName, sizeof r.backsightName);
-  c[NorthCol(4, u)] = len(r.stationN);
-  c[EastCol(4, u)] = len(r.stationE);
-  c[6] = len(r.stationZ);
-  if (r.orientationMode == 1) {
-    c[NorthCol(7, u)] = len(r.backsightN);
-    c[EastCol(7, u)] = len(r.backsightE);
-  }
-  c[9] = FormatAngle(r.backsightAzimuth, u.AngleUnit);
-  return c;
-}
-
-std::vector<std::string> KnownPointRowCells(const PointRecord& r, const Units& u) {
-  std::vector<std::string> c(5);
-  c[0] = FieldText(r.name, sizeof r.name);
-  c[1] = FieldText(r.code, sizeof r.code);
-  c[NorthCol(2, u)] = FormatDistance(r.v1, u.LengthUnit);
-  c[EastCol(2, u)] = FormatDistance(r.v2, u.LengthUnit);
-  c[4] = FormatDistance(r.v3, u.LengthUnit);
-  return c;
-}
-
-std::vector<std::string> RawRecordRowCells(const RawRecord& r, const Units& u) {
-  std::vector<std::string> c(10);
-  auto len = [&](double m) { return FormatDistance(m, u.LengthUnit); };
-  c[0] = FieldText(r.name, sizeof r.name);
-  c[1] = FieldText(r.code, sizeof r.code);
-  c[2] = FormatAngle(DmsToDegrees(r.angle1), u.AngleUnit);
-  c[3] = FormatAngle(DmsToDegrees(r.angle2), u.AngleUnit);
-  c[4] = len(r.distance);
-  c[5] = len(r.heightValue);
-  c[6] = len(r.length2);
-  c[NorthCol(7, u)] = len(r.north);
-  c[EastCol(7, u)] = len(r.east);
-  c[9] = len(r.elevation);
-  return c;
-}
-
 int RecomputeKnownPointsForStation(ChainHead<PointRecord>& list, TStringGrid& grid, int32_t station,
                                    const StationMover& mover, const Units& u) {
   return Recompute(list, grid, station, u, kKnownPointKinds, KnownPointRowCells,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/list_tables.h"
 #include "core/lists.h"
 #include "core/map_model.h"
 #include "core/units.h"
@@ -42,14 +43,6 @@ class StationMover {
   MapExtents* extents_;
   double cos_ = 1, sin_ = 0;
 };
-
-// The cells of a grid row as the list grids show a record, in the units and
-// coordinate order given: a station row of StringGrid9 (10 cells, column 0
-// the row number), a known-point row of StringGrid1 (5 cells) and a raw-record
-// row of StringGrid7 (10 cells).
-std::vector<std::string> StationRowCells(int row, const StationRecord& r, const Units& u);
-std::vector<std::string> KnownPointRowCells(const PointRecord& r, const Units& u);
-std::vector<std::string> RawRecordRowCells(const RawRecord& r, const Units& u);
 
 // Each moves every record whose station number is `station` and rewrites its
 // grid row (record k in row k + 1) when that row still shows the record: the
