@@ -164,6 +164,34 @@ void ClearLowerPowerFailures(PDEVICE_OBJECT pdo);
 bool SignalWake(PDEVICE_OBJECT pdo);
 bool WaitWakePending(PDEVICE_OBJECT pdo);
 
+// ---------------------------------------------------------------------------
+// The bus's answers to Plug-and-Play requests
+
+// Sends a Plug-and-Play request of this minor code to the top of the physical
+// device's stack, as the Plug-and-Play manager does, and waits for its final
+// status.
+NTSTATUS SendPnpRequest(PDEVICE_OBJECT pdo, UCHAR minor);
+// The bus answers IRP_MN_START_DEVICE with this status (success at first).
+void SetStartStatus(PDEVICE_OBJECT pdo, NTSTATUS status);
+// The bus answers IRP_MN_QUERY_CAPABILITIES with these capabilities (Size,
+// Version, Address and UINumber stay as the asker set them).
+void SetCapabilities(PDEVICE_OBJECT pdo, const DEVICE_CAPABILITIES& capabilities);
+// Plug-and-Play requests of this minor code that reached the physical device
+// object since it was made.
+unsigned PnpRequestCount(PDEVICE_OBJECT pdo, UCHAR minor);
+// Reads, writes and device controls that reach the physical device object
+// are left pending and completed with success (Information 0) a moment
+// later on the completion thread; without it they fail at once with
+// STATUS_INVALID_DEVICE_REQUEST.
+void SetTransfersCompleteLater(PDEVICE_OBJECT pdo, bool later);
+
+// ---------------------------------------------------------------------------
+// The completion thread: runs work items one after another at DISPATCH_LEVEL.
+
+void RunOnCompletionThread(std::function<void()> work);
+// Returns once every item queued so far has run.
+void WaitForCompletionThread();
+
 struct DeviceInterface {
   PDEVICE_OBJECT pdo;
   GUID guid;

@@ -1,7 +1,9 @@
 // A small Plug-and-Play and power manager: loads and unloads a driver, makes
 // the physical device objects of a bus and hands them to AddDevice, keeps
 // device interfaces; the power manager is power_manager.cpp.
+#include <array>
 #include <atomic>
+#include <map>
 
 #include "kernel_internal.h"
 
@@ -17,9 +19,19 @@ struct InterfaceRecord {
   std::u16string reference;
 };
 
+// What the bus answers for one physical device object, and what it saw.
+struct BusAnswers {
+  NTSTATUS startStatus = STATUS_SUCCESS;
+  bool hasCapabilities = false;
+  DEVICE_CAPABILITIES capabilities{};
+  bool transfersLater = false;
+  std::array<unsigned, 256> pnpCounts{};
+};
+
 struct PnpState {
   std::mutex lock;
   std::vector<InterfaceRecord> interfaces;
+  std::map<PDEVICE_OBJECT, BusAnswers> answers;
 };
 
 PnpState& Pnp() {
@@ -34,6 +46,18 @@ NTSTATUS InvalidDeviceRequest(PDEVICE_OBJECT, PIRP Irp) {
   return STATUS_INVALID_DEVICE_REQUEST;
 }
 
+// A copy of what the bus answers for the device, after counting the request
+// when it is a Plug-and-Play request.
+BusAnswers AnswersFor(PDEVICE_OBJECT device, PIO_STACK_LOCATION stack) {
+  PnpState& p = Pnp();
+  std::lock_guard<std::mutex> guard(p.lock);
+  BusAnswers& answers = p.answers[device];
+  if (stack->MajorFunction == IRP_MJ_PNP) ++answers.pnpCounts[stack->MinorFunction];
+  return answers;
+}
+
+BusAnswers& AnswersLocked(PDEVICE_OBJECT pdo) { return Pnp().answers[pdo]; }
+
 // The bus driver's answer for its physical device objects.
 NTSTATUS BusDispatch(PDEVICE_OBJECT device, PIRP Irp) {
   if (DataOf(device)->handler) return DataOf(device)->handler(device, Irp);
@@ -44,11 +68,14 @@ NTSTATUS BusDispatch(PDEVICE_OBJECT device, PIRP Irp) {
 
 NTSTATUS AnswerAsBus(PDEVICE_OBJECT device, PIRP Irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
+  const BusAnswers answers = AnswersFor(device, stack);
   NTSTATUS status = Irp->IoStatus.Status;
   switch (stack->MajorFunction) {
     case IRP_MJ_PNP:
       switch (stack->MinorFunction) {
         case IRP_MN_START_DEVICE:
+          status = answers.startStatus;
+          break;
         case IRP_MN_QUERY_STOP_DEVICE:
         case IRP_MN_STOP_DEVICE:
         case IRP_MN_CANCEL_STOP_DEVICE:
@@ -60,6 +87,17 @@ NTSTATUS AnswerAsBus(PDEVICE_OBJECT device, PIRP Irp) {
           break;
         case IRP_MN_QUERY_CAPABILITIES: {
           PDEVICE_CAPABILITIES caps = stack->Parameters.DeviceCapabilities.Capabilities;
+          if (caps == nullptr) break;
+          if (answers.hasCapabilities) {
+            DEVICE_CAPABILITIES given = answers.capabilities;
+            given.Size = caps->Size;
+            given.Version = caps->Version;
+            given.Address = caps->Address;
+            given.UINumber = caps->UINumber;
+            *caps = given;
+            status = STATUS_SUCCESS;
+            break;
+          }
           caps->DeviceState[PowerSystemWorking] = PowerDeviceD0;
           for (int s = PowerSystemSleeping1; s < PowerSystemMaximum; ++s) caps->DeviceState[s] = PowerDeviceD3;
           caps->SystemWake = PowerSystemUnspecified;
@@ -79,6 +117,21 @@ NTSTATUS AnswerAsBus(PDEVICE_OBJECT device, PIRP Irp) {
     case IRP_MJ_CLOSE:
       status = STATUS_SUCCESS;
       break;
+    case IRP_MJ_READ:
+    case IRP_MJ_WRITE:
+    case IRP_MJ_DEVICE_CONTROL:
+    case IRP_MJ_INTERNAL_DEVICE_CONTROL:
+      if (!answers.transfersLater) {
+        status = STATUS_INVALID_DEVICE_REQUEST;
+        break;
+      }
+      IoMarkIrpPending(Irp);
+      RunOnCompletionThread([Irp] {
+        Irp->IoStatus.Status = STATUS_SUCCESS;
+        Irp->IoStatus.Information = 0;
+        IoCompleteRequest(Irp, IO_NO_INCREMENT);
+      });
+      return STATUS_PENDING;
     default:
       status = STATUS_INVALID_DEVICE_REQUEST;
       break;
@@ -183,8 +236,38 @@ void DeletePhysicalDevice(PDEVICE_OBJECT pdo) {
     std::lock_guard<std::mutex> guard(p.lock);
     std::erase_if(p.interfaces, [pdo](const InterfaceRecord& r) { return r.visible.pdo == pdo; });
   }
+  {
+    PnpState& p = Pnp();
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.answers.erase(pdo);
+  }
   ForgetPowerData(pdo);
   IoDeleteDevice(pdo);
+}
+
+NTSTATUS SendPnpRequest(PDEVICE_OBJECT pdo, UCHAR minor) {
+  return SendAndWait(IoGetAttachedDevice(pdo), IRP_MJ_PNP, minor, nullptr);
+}
+
+void SetStartStatus(PDEVICE_OBJECT pdo, NTSTATUS status) {
+  std::lock_guard<std::mutex> guard(Pnp().lock);
+  AnswersLocked(pdo).startStatus = status;
+}
+
+void SetCapabilities(PDEVICE_OBJECT pdo, const DEVICE_CAPABILITIES& capabilities) {
+  std::lock_guard<std::mutex> guard(Pnp().lock);
+  AnswersLocked(pdo).capabilities = capabilities;
+  AnswersLocked(pdo).hasCapabilities = true;
+}
+
+unsigned PnpRequestCount(PDEVICE_OBJECT pdo, UCHAR minor) {
+  std::lock_guard<std::mutex> guard(Pnp().lock);
+  return AnswersLocked(pdo).pnpCounts[minor];
+}
+
+void SetTransfersCompleteLater(PDEVICE_OBJECT pdo, bool later) {
+  std::lock_guard<std::mutex> guard(Pnp().lock);
+  AnswersLocked(pdo).transfersLater = later;
 }
 
 void SetPhysicalDeviceHandler(PDEVICE_OBJECT pdo, PhysicalDeviceHandler handler) { DataOf(pdo)->handler = std::move(handler); }
