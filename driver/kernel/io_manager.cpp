@@ -547,7 +547,8 @@ VOID IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
   RequireIrqlAtMost(DISPATCH_LEVEL, "IoCompleteRequest");
   if (Irp->Type != IO_TYPE_IRP || Irp->CurrentLocation > Irp->StackCount + 1)
     BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "request completed twice", ULONG_PTR(Irp));
-  if (Irp->CancelRoutine != nullptr)
+  // A cancel may run on another processor while the request completes.
+  if (__atomic_load_n(&Irp->CancelRoutine, __ATOMIC_SEQ_CST) != nullptr)
     BugCheck(CANCEL_STATE_IN_COMPLETED_IRP, "request completed with its cancel routine still set", ULONG_PTR(Irp));
   if (Irp->IoStatus.Status == STATUS_PENDING)
     BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "request completed with STATUS_PENDING", ULONG_PTR(Irp));

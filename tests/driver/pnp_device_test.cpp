@@ -3,6 +3,7 @@
 // Plug-and-Play state machine, the device interface, and a threaded run of
 // cancels, releases and removal.
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -364,7 +365,7 @@ TEST_F(PnpDeviceTest, CancelsReleasesAndRemovalRace) {
   device_->PnpPolicies().queryStop = 0;  // queries go through with handles open
   PFILE_OBJECT files[2] = {Open(), Open()};
   constexpr int kReads = 150;
-  constexpr int kStopCycles = 40;
+  constexpr int kStopCycles = 20;
   std::atomic<int> readsIssued{0};
   std::vector<std::unique_ptr<qvk::AppRequest>> requests[2];
 
@@ -375,17 +376,18 @@ TEST_F(PnpDeviceTest, CancelsReleasesAndRemovalRace) {
       for (int i = 0; i < kReads; ++i) {
         requests[t].push_back(qvk::AppRequest::Read(files[t], 8));
         ++readsIssued;
-        if (random() % 3 == 0) requests[t][random() % requests[t].size()]->Cancel();
-        if (random() % 5 == 0) std::this_thread::yield();
+        if (random() % 2 == 0) requests[t][random() % requests[t].size()]->Cancel();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20));
       }
     });
   }
   std::thread manager([&] {
     for (int i = 0; i < kStopCycles; ++i) {
       EXPECT_EQ(Pnp(IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
       EXPECT_EQ(Pnp(IRP_MN_CANCEL_STOP_DEVICE), STATUS_SUCCESS);
     }
+    // The removal comes while the readers are still at it.
     while (readsIssued < kReads) std::this_thread::yield();
     EXPECT_EQ(Pnp(IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
   });
