@@ -21,7 +21,7 @@ constexpr int kRowNumber = -1;
 constexpr int kNorthCell = -2;
 constexpr int kEastCell = -3;
 
-struct ListSpec {
+struct ListLayout {
   int columns;           // columns an import empties and fills
   int endTestColumns;    // a row with these columns all empty ends the walk
   bool skipUnnamed;      // point lists: a row without a name is skipped instead
@@ -29,13 +29,13 @@ struct ListSpec {
   std::array<int, 10> fields;
 };
 
-const ListSpec& Spec(ListKind kind) {
-  static const ListSpec kPoints{5, 0, true, 5, {0, kNorthCell, kEastCell, 4, 1}};
-  static const ListSpec kAngles{5, 5, false, 5, {0, 2, 3, 4, 1}};
-  static const ListSpec kResection{8, 7, false, 8, {0, 1, 2, 3, 4, 5, 6, 7}};
-  static const ListSpec kHorizontal{6, 1, false, 6, {kRowNumber, 1, 2, 3, 4, 5}};
-  static const ListSpec kVertical{4, 1, false, 4, {kRowNumber, 1, 2, 3}};
-  static const ListSpec kRaw{10, 10, false, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+const ListLayout& LayoutOf(ListKind kind) {
+  static const ListLayout kPoints{5, 0, true, 5, {0, kNorthCell, kEastCell, 4, 1}};
+  static const ListLayout kAngles{5, 5, false, 5, {0, 2, 3, 4, 1}};
+  static const ListLayout kResection{8, 7, false, 8, {0, 1, 2, 3, 4, 5, 6, 7}};
+  static const ListLayout kHorizontal{6, 1, false, 6, {kRowNumber, 1, 2, 3, 4, 5}};
+  static const ListLayout kVertical{4, 1, false, 4, {kRowNumber, 1, 2, 3}};
+  static const ListLayout kRaw{10, 10, false, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
   switch (kind) {
     case ListKind::KnownPoints:
     case ListKind::StakeoutPoints: return kPoints;
@@ -68,14 +68,14 @@ std::string NormalisedAngle(std::string_view word, int angleUnit) {
 
 }  // namespace
 
-int ListColumns(ListKind kind) { return Spec(kind).columns; }
+int ListColumns(ListKind kind) { return LayoutOf(kind).columns; }
 
 std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int coordinateOrder) {
-  const ListSpec& spec = Spec(kind);
+  const ListLayout& layout = LayoutOf(kind);
   std::string line;
-  for (int i = 0; i < spec.fieldCount; ++i) {
+  for (int i = 0; i < layout.fieldCount; ++i) {
     if (i > 0) line += ',';
-    int src = spec.fields[i];
+    int src = layout.fields[i];
     if (src == kRowNumber)
       line += std::to_string(row);
     else if (src == kNorthCell)
@@ -89,13 +89,13 @@ std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int co
 }
 
 void ExportListText(ListKind kind, TStringGrid& grid, int coordinateOrder, TStringList& out) {
-  const ListSpec& spec = Spec(kind);
+  const ListLayout& layout = LayoutOf(kind);
   for (int r = 1; r < grid.RowCount(); ++r) {
-    if (spec.skipUnnamed) {
+    if (layout.skipUnnamed) {
       if (grid.Cell(0, r).empty()) continue;
       for (int c = 2; c <= 4; ++c)
         if (grid.Cell(c, r).empty()) grid.SetCell(c, r, "0");
-    } else if (EmptyColumns(grid, r, spec.endTestColumns)) {
+    } else if (EmptyColumns(grid, r, layout.endTestColumns)) {
       break;
     }
     out.Add(ListTextLine(kind, grid, r, coordinateOrder));
@@ -105,14 +105,14 @@ void ExportListText(ListKind kind, TStringGrid& grid, int coordinateOrder, TStri
 ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid& grid,
                             int coordinateOrder, int angleUnit, MapExtents& extents) {
   if (kind == ListKind::Resection || kind == ListKind::RawRecords) return {};  // only written
-  const ListSpec& spec = Spec(kind);
+  const ListLayout& layout = LayoutOf(kind);
   GridUpdate update(grid);
-  ClearGridColumns(grid, spec.columns);
+  ClearGridColumns(grid, layout.columns);
   EnsureDataRows(grid, lines.Count());
   ImportResult result;
   for (int k = 0; k < lines.Count(); ++k) {
     const int r = k + 1;
-    LineFields w = SplitFields(lines.Lines[k], std::min(spec.columns, LineFields::kMaxFields));
+    LineFields w = SplitFields(lines.Lines[k], std::min(layout.columns, LineFields::kMaxFields));
     result.cut |= w.cut;
     switch (kind) {
       case ListKind::KnownPoints:
@@ -135,7 +135,7 @@ ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid
         break;
       case ListKind::HorizontalCurve:
       case ListKind::VerticalCurve:
-        for (int c = 0; c < spec.columns; ++c) grid.SetCell(c, r, w[c]);
+        for (int c = 0; c < layout.columns; ++c) grid.SetCell(c, r, w[c]);
         if (kind == ListKind::HorizontalCurve)
           WidenByTexts(extents, EastFirst(coordinateOrder) ? w[2] : w[1],
                        EastFirst(coordinateOrder) ? w[1] : w[2]);

@@ -33,20 +33,20 @@ class Sink {
   size_t count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alternate = false, zero = false;
   long width = 0;
   long precision = -1;
 };
 
-void PutPadded(Sink& sink, const Spec& spec, const char* text, size_t n) {
-  long pad = spec.width - long(n);
-  if (!spec.left) sink.Fill(' ', pad);
+void PutPadded(Sink& sink, const Conversion& conv, const char* text, size_t n) {
+  long pad = conv.width - long(n);
+  if (!conv.left) sink.Fill(' ', pad);
   sink.Put(text, n);
-  if (spec.left) sink.Fill(' ', pad);
+  if (conv.left) sink.Fill(' ', pad);
 }
 
-void PutNumber(Sink& sink, const Spec& spec, ULONGLONG magnitude, bool negative, unsigned base, bool upper,
+void PutNumber(Sink& sink, const Conversion& conv, ULONGLONG magnitude, bool negative, unsigned base, bool upper,
                const char* prefix) {
   char digits[72];
   int n = 0;
@@ -55,34 +55,34 @@ void PutNumber(Sink& sink, const Spec& spec, ULONGLONG magnitude, bool negative,
     digits[n++] = set[magnitude % base];
     magnitude /= base;
   }
-  long precision = spec.precision < 0 ? 1 : spec.precision;
+  long precision = conv.precision < 0 ? 1 : conv.precision;
   long zeros = precision > n ? precision - n : 0;
   std::string head;
   if (negative)
     head = "-";
-  else if (spec.plus)
+  else if (conv.plus)
     head = "+";
-  else if (spec.space)
+  else if (conv.space)
     head = " ";
   head += prefix;
   long body = long(head.size()) + zeros + n;
-  long pad = spec.width > body ? spec.width - body : 0;
-  if (spec.zero && !spec.left && spec.precision < 0) {
+  long pad = conv.width > body ? conv.width - body : 0;
+  if (conv.zero && !conv.left && conv.precision < 0) {
     zeros += pad;
     pad = 0;
   }
-  if (!spec.left) sink.Fill(' ', pad);
+  if (!conv.left) sink.Fill(' ', pad);
   sink.Put(head.data(), head.size());
   sink.Fill('0', zeros);
   while (n > 0) sink.Put(digits[--n]);
-  if (spec.left) sink.Fill(' ', pad);
+  if (conv.left) sink.Fill(' ', pad);
 }
 
-void PutWide(Sink& sink, const Spec& spec, const WCHAR* text, size_t length) {
-  if (spec.precision >= 0 && size_t(spec.precision) < length) length = size_t(spec.precision);
+void PutWide(Sink& sink, const Conversion& conv, const WCHAR* text, size_t length) {
+  if (conv.precision >= 0 && size_t(conv.precision) < length) length = size_t(conv.precision);
   std::string narrow;
   for (size_t i = 0; i < length; ++i) narrow += text[i] < 0x80 ? char(text[i]) : '?';
-  PutPadded(sink, spec, narrow.data(), narrow.size());
+  PutPadded(sink, conv, narrow.data(), narrow.size());
 }
 
 size_t WideLengthOf(const WCHAR* text) {
@@ -102,34 +102,34 @@ size_t FormatTo(Sink& sink, const char* format, va_list args) {
     }
     const char* start = p;
     ++p;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '+') spec.plus = true;
-      else if (*p == ' ') spec.space = true;
-      else if (*p == '#') spec.alternate = true;
-      else if (*p == '0') spec.zero = true;
+      if (*p == '-') conv.left = true;
+      else if (*p == '+') conv.plus = true;
+      else if (*p == ' ') conv.space = true;
+      else if (*p == '#') conv.alternate = true;
+      else if (*p == '0') conv.zero = true;
       else break;
     }
     if (*p == '*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      conv.width = va_arg(args, int);
+      if (conv.width < 0) {
+        conv.left = true;
+        conv.width = -conv.width;
       }
       ++p;
     } else {
-      while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+      while (*p >= '0' && *p <= '9') conv.width = conv.width * 10 + (*p++ - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
+      conv.precision = 0;
       if (*p == '*') {
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        conv.precision = va_arg(args, int);
+        if (conv.precision < 0) conv.precision = -1;
         ++p;
       } else {
-        while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') conv.precision = conv.precision * 10 + (*p++ - '0');
       }
     }
     Size size = Size::Default;
@@ -172,7 +172,7 @@ size_t FormatTo(Sink& sink, const char* format, va_list args) {
         else v = va_arg(args, int);
         if (size == Size::Short) v = SHORT(v);
         bool negative = v < 0;
-        PutNumber(sink, spec, negative ? ULONGLONG(0) - ULONGLONG(v) : ULONGLONG(v), negative, 10, false, "");
+        PutNumber(sink, conv, negative ? ULONGLONG(0) - ULONGLONG(v) : ULONGLONG(v), negative, 10, false, "");
         break;
       }
       case 'u':
@@ -185,12 +185,12 @@ size_t FormatTo(Sink& sink, const char* format, va_list args) {
         if (size == Size::Short) v = USHORT(v);
         unsigned base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
         const char* prefix = "";
-        if (spec.alternate && v != 0) prefix = conversion == 'x' ? "0x" : conversion == 'X' ? "0X" : conversion == 'o' ? "0" : "";
-        PutNumber(sink, spec, v, false, base, conversion == 'X', prefix);
+        if (conv.alternate && v != 0) prefix = conversion == 'x' ? "0x" : conversion == 'X' ? "0X" : conversion == 'o' ? "0" : "";
+        PutNumber(sink, conv, v, false, base, conversion == 'X', prefix);
         break;
       }
       case 'p': {
-        Spec pointer = spec;
+        Conversion pointer = conv;
         pointer.precision = 2 * long(sizeof(void*));
         PutNumber(sink, pointer, ULONGLONG(ULONG_PTR(va_arg(args, void*))), false, 16, true, "");
         break;
@@ -199,7 +199,7 @@ size_t FormatTo(Sink& sink, const char* format, va_list args) {
       case 'C': {
         int c = va_arg(args, int);
         char one = (size == Size::Wide || size == Size::Long32 || conversion == 'C') ? (c < 0x80 ? char(c) : '?') : char(c);
-        PutPadded(sink, spec, &one, 1);
+        PutPadded(sink, conv, &one, 1);
         break;
       }
       case 's':
@@ -207,26 +207,26 @@ size_t FormatTo(Sink& sink, const char* format, va_list args) {
         bool wide = size == Size::Wide || size == Size::Long32 || (conversion == 'S' && size != Size::Short);
         if (wide) {
           const WCHAR* text = va_arg(args, const WCHAR*);
-          if (text == nullptr) PutPadded(sink, spec, "(null)", 6);
-          else PutWide(sink, spec, text, WideLengthOf(text));
+          if (text == nullptr) PutPadded(sink, conv, "(null)", 6);
+          else PutWide(sink, conv, text, WideLengthOf(text));
         } else {
           const char* text = va_arg(args, const char*);
           if (text == nullptr) text = "(null)";
           size_t n = strlen(text);
-          if (spec.precision >= 0 && size_t(spec.precision) < n) n = size_t(spec.precision);
-          PutPadded(sink, spec, text, n);
+          if (conv.precision >= 0 && size_t(conv.precision) < n) n = size_t(conv.precision);
+          PutPadded(sink, conv, text, n);
         }
         break;
       }
       case 'Z': {
         if (size == Size::Wide) {
           PCUNICODE_STRING text = va_arg(args, PCUNICODE_STRING);
-          if (text == nullptr || text->Buffer == nullptr) PutPadded(sink, spec, "(null)", 6);
-          else PutWide(sink, spec, text->Buffer, text->Length / sizeof(WCHAR));
+          if (text == nullptr || text->Buffer == nullptr) PutPadded(sink, conv, "(null)", 6);
+          else PutWide(sink, conv, text->Buffer, text->Length / sizeof(WCHAR));
         } else {
           const ANSI_STRING* text = va_arg(args, const ANSI_STRING*);
-          if (text == nullptr || text->Buffer == nullptr) PutPadded(sink, spec, "(null)", 6);
-          else PutPadded(sink, spec, text->Buffer, text->Length);
+          if (text == nullptr || text->Buffer == nullptr) PutPadded(sink, conv, "(null)", 6);
+          else PutPadded(sink, conv, text->Buffer, text->Length);
         }
         break;
       }

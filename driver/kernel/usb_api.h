@@ -1,6 +1,6 @@
 // The USB bus interface of the user-mode kernel layer, under the names and
 // with the layouts of the kernel's USB headers: descriptors of the USB
-// specification, USB request blocks, the interface and pipe information of a
+// standard, USB request blocks, the interface and pipe information of a
 // configuration, the internal device control that carries a request block,
 // and the bus driver's helper routines.
 #pragma once
