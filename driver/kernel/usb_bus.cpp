@@ -100,6 +100,11 @@ void SimulatedInstrument::SetResponder(Responder responder) {
   responder_ = std::move(responder);
 }
 
+void SimulatedInstrument::SetStartStatus(NTSTATUS status) {
+  std::lock_guard<std::mutex> guard(lock_);
+  startStatus_ = status;
+}
+
 void SimulatedInstrument::Stall(UCHAR endpoint) {
   std::vector<Completion> done;
   {
@@ -185,6 +190,18 @@ std::map<UCHAR, ULONG> SimulatedInstrument::ConfiguredTransferSizes() {
 
 NTSTATUS SimulatedInstrument::Dispatch(PIRP irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+  if (stack->MajorFunction == IRP_MJ_PNP && stack->MinorFunction == IRP_MN_START_DEVICE) {
+    NTSTATUS status;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      status = startStatus_;
+    }
+    if (!NT_SUCCESS(status)) {
+      irp->IoStatus.Status = status;
+      IoCompleteRequest(irp, IO_NO_INCREMENT);
+      return status;
+    }
+  }
   if (stack->MajorFunction != IRP_MJ_INTERNAL_DEVICE_CONTROL) return AnswerAsBus(pdo_, irp);
   std::vector<Completion> done;
   NTSTATUS status;

@@ -73,6 +73,8 @@ class SimulatedInstrument {
   // fails, with STATUS_DEVICE_NOT_CONNECTED / USBD_STATUS_DEVICE_GONE.
   void Unplug();
   void SetResponder(Responder responder);
+  // The bus's answer to IRP_MN_START_DEVICE (success unless told otherwise).
+  void SetStartStatus(NTSTATUS status);
 
   // Bulk IN transfers waiting for data, in arrival order: their lengths.
   std::vector<ULONG> PendingReads();
@@ -138,6 +140,7 @@ class SimulatedInstrument {
   std::map<UCHAR, bool> stalled_;
   std::vector<UCHAR> endpoints_;  // of the selected configuration
   Responder responder_;
+  NTSTATUS startStatus_ = STATUS_SUCCESS;
   UCHAR configuration_ = 0;
   ULONG generation_ = 1;  // pipe handles of older configurations are invalid
   bool gone_ = false;

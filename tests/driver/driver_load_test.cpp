@@ -47,7 +47,10 @@ class DriverTest : public KernelTest {
 
   // Deletes the devices as the removal will (through the class object), then unloads.
   void Unload() {
-    while (driver_->DeviceObject != nullptr) ClassObject(driver_->DeviceObject)->DeleteThis();
+    while (PDEVICE_OBJECT device = driver_->DeviceObject) {
+      if (PDEVICE_OBJECT below = device->DeviceObjectExtension->AttachedTo) IoDetachDevice(below);
+      ClassObject(device)->DeleteThis();
+    }
     EXPECT_TRUE(qvk::UnloadDriver(driver_));
     driver_ = nullptr;
     EXPECT_EQ(TheDriver, nullptr);
@@ -215,7 +218,7 @@ TEST_F(DriverTest, AFailedConstructionDeletesTheDeviceAndKeepsTheNumber) {
 }
 
 // Every allocation of AddDevice fails in turn: each failure leaves no device
-// object, no pool and no interface behind, and the number is not used up.
+// object, no pool and no enabled interface behind, and the number is not used up.
 TEST_F(DriverTest, EveryFailingAllocationOfAddDeviceLeavesNothingBehind) {
   ASSERT_EQ(Load(), STATUS_SUCCESS);
   const auto before = qvk::OutstandingBlocks().size();
@@ -234,7 +237,11 @@ TEST_F(DriverTest, EveryFailingAllocationOfAddDeviceLeavesNothingBehind) {
     ++failures;
     EXPECT_EQ(status, STATUS_INSUFFICIENT_RESOURCES) << nth;
     EXPECT_EQ(driver_->DeviceObject, nullptr) << nth;
-    EXPECT_TRUE(qvk::DeviceInterfaces().empty()) << nth;
+    // A registration made before the failure persists, as the system keeps
+    // it, but it is never enabled and never doubled.
+    const auto interfaces = qvk::DeviceInterfaces();
+    EXPECT_LE(interfaces.size(), 1u) << nth;
+    for (const auto& i : interfaces) EXPECT_FALSE(i.enabled) << nth;
     EXPECT_EQ(qvk::OutstandingBlocks().size(), before) << nth << "\n" << PoolReport(qvk::OutstandingBlocks());
   }
   EXPECT_GE(failures, 4u);  // name, full name, device object, NT name, interface record and link
