@@ -100,6 +100,9 @@ NTSTATUS AnswerAsBus(PDEVICE_OBJECT pdo, PIRP irp);
 
 // Calls the driver's AddDevice routine for the physical device object.
 NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo);
+// Sends a Plug-and-Play request to the top of the physical device object's
+// stack, as the Plug-and-Play manager does, and waits for its status.
+NTSTATUS SendPnp(PDEVICE_OBJECT pdo, UCHAR minor);
 
 // ---------------------------------------------------------------------------
 // Power manager

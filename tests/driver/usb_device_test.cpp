@@ -24,7 +24,7 @@ class InstrumentTest : public KernelTest {
     ASSERT_EQ(qvk::AddDevice(driver_, bus_->Pdo()), STATUS_SUCCESS);
     qvk::ClearDebuggerOutput();
   }
-  NTSTATUS Pnp(UCHAR minor) { return SendPnp(IoGetAttachedDevice(bus_->Pdo()), minor); }
+  NTSTATUS Pnp(UCHAR minor) { return qvk::SendPnp(bus_->Pdo(), minor); }
   Qavir6_SerialDevice* Device() { return static_cast<Qavir6_SerialDevice*>(driver_->DeviceObject->DeviceExtension); }
   qvk::SimulatedInstrument& Instrument() { return bus_->Instrument(); }
 
@@ -46,8 +46,12 @@ class InstrumentTest : public KernelTest {
   // Removal and unload, as the system does when the instrument goes.
   void Unplug() {
     CloseAll();
-    if (driver_ != nullptr && driver_->DeviceObject != nullptr) EXPECT_EQ(Pnp(IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
-    if (driver_ != nullptr) EXPECT_TRUE(qvk::UnloadDriver(driver_));
+    if (driver_ != nullptr && driver_->DeviceObject != nullptr) {
+      EXPECT_EQ(Pnp(IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
+    }
+    if (driver_ != nullptr) {
+      EXPECT_TRUE(qvk::UnloadDriver(driver_));
+    }
     driver_ = nullptr;
     bus_.reset();
   }

@@ -40,23 +40,3 @@ class UsbBus {
   std::unique_ptr<qvk::SimulatedInstrument> instrument_;
 };
 
-// Sends a Plug-and-Play request to the top of the stack, as the
-// Plug-and-Play manager does, and waits for its status.
-inline NTSTATUS SendPnp(PDEVICE_OBJECT top, UCHAR minor) {
-  KEVENT event;
-  KeInitializeEvent(&event, NotificationEvent, FALSE);
-  IO_STATUS_BLOCK iosb{};
-  PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
-  if (irp == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
-  irp->Tail.Overlay.Thread = KeGetCurrentThread();
-  irp->UserEvent = &event;
-  irp->UserIosb = &iosb;
-  irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
-  stack->MajorFunction = IRP_MJ_PNP;
-  stack->MinorFunction = minor;
-  // The I/O manager sets the event whether the request completes at once or later.
-  IoCallDriver(top, irp);
-  KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, nullptr);
-  return iosb.Status;
-}
