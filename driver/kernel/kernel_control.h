@@ -170,10 +170,6 @@ bool WaitWakePending(PDEVICE_OBJECT pdo);
 // ---------------------------------------------------------------------------
 // The bus's answers to Plug-and-Play requests
 
-// Sends a Plug-and-Play request of this minor code to the top of the physical
-// device's stack, as the Plug-and-Play manager does, and waits for its final
-// status.
-NTSTATUS SendPnpRequest(PDEVICE_OBJECT pdo, UCHAR minor);
 // The bus answers IRP_MN_START_DEVICE with this status (success at first).
 void SetStartStatus(PDEVICE_OBJECT pdo, NTSTATUS status);
 // The bus answers IRP_MN_QUERY_CAPABILITIES with these capabilities (Size,

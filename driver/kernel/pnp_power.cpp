@@ -249,10 +249,6 @@ void DeletePhysicalDevice(PDEVICE_OBJECT pdo) {
   IoDeleteDevice(pdo);
 }
 
-NTSTATUS SendPnpRequest(PDEVICE_OBJECT pdo, UCHAR minor) {
-  return SendAndWait(IoGetAttachedDevice(pdo), IRP_MJ_PNP, minor, nullptr);
-}
-
 void SetStartStatus(PDEVICE_OBJECT pdo, NTSTATUS status) {
   std::lock_guard<std::mutex> guard(Pnp().lock);
   AnswersLocked(pdo).startStatus = status;

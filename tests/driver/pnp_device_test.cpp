@@ -114,7 +114,7 @@ class PnpDeviceTest : public KernelTest {
     KernelTest::TearDown();
   }
 
-  NTSTATUS Pnp(UCHAR minor) { return qvk::SendPnpRequest(pdo_, minor); }
+  NTSTATUS Pnp(UCHAR minor) { return qvk::SendPnp(pdo_, minor); }
   bool Exists() const { return driver_->DeviceObject != nullptr; }
   void Start() {
     ASSERT_EQ(Pnp(IRP_MN_START_DEVICE), STATUS_SUCCESS);

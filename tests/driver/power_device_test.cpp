@@ -58,22 +58,6 @@ class PowerTestDevice : public PnpPowerDevice {
   LowerDeviceLink link_;
 };
 
-NTSTATUS SendPnp(PDEVICE_OBJECT top, UCHAR minor) {
-  KEVENT event;
-  KeInitializeEvent(&event, NotificationEvent, FALSE);
-  IO_STATUS_BLOCK iosb{};
-  PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
-  irp->Tail.Overlay.Thread = KeGetCurrentThread();
-  irp->UserEvent = &event;
-  irp->UserIosb = &iosb;
-  irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
-  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
-  stack->MajorFunction = IRP_MJ_PNP;
-  stack->MinorFunction = minor;
-  if (IoCallDriver(top, irp) == STATUS_PENDING) KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, nullptr);
-  return iosb.Status;
-}
-
 class PowerDeviceTest : public KernelTest {
  protected:
   void SetUp() override {
@@ -89,13 +73,13 @@ class PowerDeviceTest : public KernelTest {
     fdo_ = device_->DeviceObject();
     fdo_->Flags &= ~ULONG(DO_DEVICE_INITIALIZING);
     device_->SetDevicePowerState(PowerDeviceD0);
-    ASSERT_EQ(SendPnp(fdo_, IRP_MN_START_DEVICE), STATUS_SUCCESS);
+    ASSERT_EQ(qvk::SendPnp(fdo_, IRP_MN_START_DEVICE), STATUS_SUCCESS);
     qvk::ClearPowerJournal();
   }
   void TearDown() override {
     if (file_ != nullptr) qvk::CloseHandle(file_);
     if (driver_ != nullptr) {
-      if (driver_->DeviceObject != nullptr) EXPECT_EQ(SendPnp(fdo_, IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
+      if (driver_->DeviceObject != nullptr) EXPECT_EQ(qvk::SendPnp(fdo_, IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
       EXPECT_EQ(driver_->DeviceObject, nullptr);
       EXPECT_TRUE(qvk::UnloadDriver(driver_));
     }
@@ -325,7 +309,7 @@ TEST_F(PowerDeviceTest, WaitWakeGoesToTheDeviceBelow) {
 }
 
 TEST_F(PowerDeviceTest, PowerRequestToARemovedDeviceIsRefused) {
-  EXPECT_EQ(SendPnp(fdo_, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
+  EXPECT_EQ(qvk::SendPnp(fdo_, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
   EXPECT_EQ(System(IRP_MN_SET_POWER, PowerSystemSleeping3), STATUS_DELETE_PENDING);
   ExpectOneStartNextEach();
 }
