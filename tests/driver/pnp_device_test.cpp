@@ -10,6 +10,7 @@
 #include "driver_object.h"
 #include "kernel_fixture.h"
 #include "pnp_power_device.h"
+#include "test_device.h"
 
 namespace {
 
@@ -17,20 +18,9 @@ const GUID kTestInterface = {0x5A1D0C33, 0x1B2C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2
 
 // A device class on the framework: create, close and cleanup succeed, a read
 // goes to the device below and gives its count back when it completes there.
-class StandInDevice : public PnpPowerDevice {
+class StandInDevice : public TestDeviceBase {
  public:
-  StandInDevice(DeviceCreation* creation, PDEVICE_OBJECT pdo) : PnpPowerDevice(creation, pdo, &kTestInterface) {
-    if (!NT_SUCCESS(constructionStatus_)) return;
-    PDEVICE_OBJECT below = IoAttachDeviceToDeviceStack(deviceObject_, pdo);
-    link_.Set(below != nullptr ? STATUS_SUCCESS : STATUS_NO_SUCH_DEVICE, below, pdo);
-    SetLowerLink(&link_);
-    SetDefaultPnpPolicy();
-    SetDefaultPowerPolicy(FALSE);
-  }
-
-  NTSTATUS Create(PIRP irp) override { return CompleteIrpAndRelease(irp, this, STATUS_SUCCESS, IO_NO_INCREMENT); }
-  NTSTATUS Close(PIRP irp) override { return CompleteIrpAndRelease(irp, this, STATUS_SUCCESS, IO_NO_INCREMENT); }
-  NTSTATUS CleanUp(PIRP irp) override { return CompleteIrpAndRelease(irp, this, STATUS_SUCCESS, IO_NO_INCREMENT); }
+  StandInDevice(DeviceCreation* creation, PDEVICE_OBJECT pdo) : TestDeviceBase(creation, pdo, &kTestInterface) {}
   NTSTATUS Read(PIRP irp) override {
     IoCopyCurrentIrpStackLocationToNext(irp);
     IoSetCompletionRoutine(irp, ReadDone, this, TRUE, TRUE, TRUE);
@@ -59,8 +49,6 @@ class StandInDevice : public PnpPowerDevice {
     static_cast<StandInDevice*>(context)->ReleaseIoCount();
     return STATUS_SUCCESS;
   }
-
-  LowerDeviceLink link_;
 };
 
 // A read built by a kernel component (no file object): held, cancelled or

@@ -7,6 +7,7 @@
 #include "kernel_fixture.h"
 #include "pnp_power_device.h"
 #include "qavir6_serial_driver.h"
+#include "test_device.h"
 
 namespace {
 
@@ -14,19 +15,9 @@ using Texts = std::vector<std::string>;
 
 // A device class on top of the physical device object that serves reads at
 // once (or keeps them pending) and notes its power hooks.
-class PowerTestDevice : public PnpPowerDevice {
+class PowerTestDevice : public TestDeviceBase {
  public:
-  PowerTestDevice(DeviceCreation* creation, PDEVICE_OBJECT pdo) : PnpPowerDevice(creation, pdo, nullptr) {
-    if (!NT_SUCCESS(constructionStatus_)) return;
-    link_.Set(STATUS_SUCCESS, IoAttachDeviceToDeviceStack(deviceObject_, pdo), pdo);
-    SetLowerLink(&link_);
-    SetDefaultPnpPolicy();
-    SetDefaultPowerPolicy(FALSE);
-  }
-
-  NTSTATUS Create(PIRP irp) override { return CompleteIrpAndRelease(irp, this, STATUS_SUCCESS, IO_NO_INCREMENT); }
-  NTSTATUS Close(PIRP irp) override { return CompleteIrpAndRelease(irp, this, STATUS_SUCCESS, IO_NO_INCREMENT); }
-  NTSTATUS CleanUp(PIRP irp) override { return CompleteIrpAndRelease(irp, this, STATUS_SUCCESS, IO_NO_INCREMENT); }
+  PowerTestDevice(DeviceCreation* creation, PDEVICE_OBJECT pdo) : TestDeviceBase(creation, pdo, nullptr) {}
   NTSTATUS Read(PIRP irp) override {
     servedIn.push_back(qvk::ReportedDevicePowerState(deviceObject_));
     if (keepReads) {
@@ -53,9 +44,6 @@ class PowerTestDevice : public PnpPowerDevice {
   Texts hooks;
   bool keepReads = false;
   PIRP kept = nullptr;
-
- private:
-  LowerDeviceLink link_;
 };
 
 class PowerDeviceTest : public KernelTest {
