@@ -224,7 +224,7 @@ void TForm2::SetDrives(std::vector<std::string> drives) {
   drives_ = std::move(drives);
   std::vector<std::string> items;
   for (const auto& d : drives_) items.push_back(TextFromNative(d));
-  DriveComboBox1->Items = std::move(items);
+  DriveComboBox1->SetItems(std::move(items));
   if (std::find(drives_.begin(), drives_.end(), drive_) == drives_.end() || !Under(directory_, drive_))
     drive_ = DriveOf(directory_);
   Load(directory_);

@@ -167,6 +167,13 @@ class TComboBox : public TComponent {
  public:
   explicit TComboBox(std::string name) : TComponent(Kind::ComboBox, std::move(name)) {}
   std::vector<std::string> Items;
+  // Replaces the items and tells the front end.
+  void SetItems(std::vector<std::string> items) {
+    if (Items != items) {
+      Items = std::move(items);
+      Changed();
+    }
+  }
   int ItemIndex() const { return index_; }
   // Set by the program: no change event.
   void SetItemIndex(int i) {
