@@ -37,26 +37,11 @@ class TComponent {
   void SetParent(TComponent* p) { parent_ = p; }
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(std::string_view c) {
-    if (caption_ != c) {
-      caption_ = std::string(c);
-      Changed();
-    }
-  }
+  void SetCaption(std::string_view c) { Assign(caption_, std::string(c)); }
   bool Visible() const { return visible_; }
-  void SetVisible(bool v) {
-    if (visible_ != v) {
-      visible_ = v;
-      Changed();
-    }
-  }
+  void SetVisible(bool v) { Assign(visible_, v); }
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool v) {
-    if (enabled_ != v) {
-      enabled_ = v;
-      Changed();
-    }
-  }
+  void SetEnabled(bool v) { Assign(enabled_, v); }
   TPopupMenu* PopupMenu() const { return popup_; }
   void SetPopupMenu(TPopupMenu* m) { popup_ = m; }
 
@@ -69,6 +54,14 @@ class TComponent {
  protected:
   void Changed() {
     if (Observer) Observer(*this);
+  }
+  // Sets a field and tells the observer, when the value is a different one.
+  template <class T>
+  void Assign(T& field, T value) {
+    if (field != value) {
+      field = std::move(value);
+      Changed();
+    }
   }
 
  private:
@@ -168,20 +161,10 @@ class TComboBox : public TComponent {
   explicit TComboBox(std::string name) : TComponent(Kind::ComboBox, std::move(name)) {}
   std::vector<std::string> Items;
   // Replaces the items and tells the front end.
-  void SetItems(std::vector<std::string> items) {
-    if (Items != items) {
-      Items = std::move(items);
-      Changed();
-    }
-  }
+  void SetItems(std::vector<std::string> items) { Assign(Items, std::move(items)); }
   int ItemIndex() const { return index_; }
   // Set by the program: no change event.
-  void SetItemIndex(int i) {
-    if (index_ != i) {
-      index_ = i;
-      Changed();
-    }
-  }
+  void SetItemIndex(int i) { Assign(index_, i); }
   // A choice of the user: the change event runs.
   void UserSelect(int i) {
     SetItemIndex(i);
@@ -200,12 +183,7 @@ class TCheckBox : public TComponent {
  public:
   explicit TCheckBox(std::string name, Kind k = Kind::CheckBox) : TComponent(k, std::move(name)) {}
   bool Checked() const { return checked_; }
-  void SetChecked(bool c) {
-    if (checked_ != c) {
-      checked_ = c;
-      Changed();
-    }
-  }
+  void SetChecked(bool c) { Assign(checked_, c); }
 
  private:
   bool checked_ = false;
@@ -250,12 +228,7 @@ class TListBox : public TComponent {
     Changed();
   }
   int ItemIndex() const { return index_; }
-  void SetItemIndex(int i) {
-    if (index_ != i) {
-      index_ = i;
-      Changed();
-    }
-  }
+  void SetItemIndex(int i) { Assign(index_, i); }
   // A click of the user on item i.
   void UserClick(int i) {
     SetItemIndex(i);
@@ -324,12 +297,7 @@ class TPageControl : public TComponent {
   std::vector<TTabSheet*> Pages;
   TTabSheet* ActivePage() const { return active_; }
   // Set by the program: no change event.
-  void SetActivePage(TTabSheet* p) {
-    if (active_ != p) {
-      active_ = p;
-      Changed();
-    }
-  }
+  void SetActivePage(TTabSheet* p) { Assign(active_, p); }
   // A choice of the user: the change event runs.
   void UserSelect(TTabSheet* p) {
     SetActivePage(p);
