@@ -178,8 +178,9 @@ void TForm2::DriveComboBox1Change() {
 }
 
 void TForm2::Button1Click() {
-  Self->SetVisible(false);
+  // The result first: hiding the form ends its modal run with it.
   ModalResult = mrOk;
+  Self->SetVisible(false);
 }
 
 void TForm2::BeginModal() {
@@ -194,8 +195,8 @@ void TForm2::BeginModal() {
 }
 
 void TForm2::CloseBox() {
-  Self->SetVisible(false);
   ModalResult = mrCancel;
+  Self->SetVisible(false);
 }
 
 bool TForm2::SetDirectory(const std::string& dir) {

@@ -101,7 +101,12 @@ int ShowDirectoryChooser(TForm2& form, QWidget* parent) {
     int row = dirs->row(item);
     QTimer::singleShot(0, &dlg, [&form, row] { form.OpenDirectoryItem(row); });
   });
-  QObject::connect(ok, &QPushButton::clicked, &dlg, [&] { form.Button1->Click(); });
+  // A modal result set by the click ends the run, whether or not the form
+  // was hidden.
+  QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
+    form.Button1->Click();
+    if (form.ModalResult != mrNone) dlg.done(form.ModalResult);
+  });
 
   form.BeginModal();
   showDrives();
@@ -109,8 +114,8 @@ int ShowDirectoryChooser(TForm2& form, QWidget* parent) {
   dlg.resize(form.Self->Width, form.Self->Height);
   QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
   if (screen) dlg.move(screen->availableGeometry().center() - dlg.rect().center());
-  dlg.exec();
-  if (form.ModalResult == mrNone) form.ModalResult = mrCancel;  // closed, not confirmed
+  // Closed with the close box or Escape: cancelled, whatever was clicked.
+  if (dlg.exec() != mrOk) form.ModalResult = mrCancel;
   form.Self->SetVisible(false);
   return form.ModalResult;
 }
