@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -16,8 +17,19 @@ namespace qv {
 
 // The dialog filters of a class-library filter text: "desc|*.ext|desc2|*.*"
 // pairs (several patterns of one pair separated by ';').  "*.*" matches
-// every file, as it does there.
+// every file, as it does there.  Each filter is the name the dialog shows
+// (the description, which names its patterns once) followed by the patterns
+// the dialog reads; the dialog shows the name alone.
 QStringList FileDialogFilters(const std::string& filter);
+// The patterns of filter number index (from 1) of a filter text, "*.*" as
+// "*"; empty when there is no such filter.
+QStringList FilterPatterns(const std::string& filter, int index);
+// Whether a file's name (without its folder) matches one of the patterns,
+// letter case aside.
+bool FitsPatterns(const QString& fileName, const QStringList& patterns);
+// The extension a typed name without one gets: that of the filter chosen
+// (index from 1), else the first extension that the filter text names.
+QString DefaultExtension(const std::string& filter, int index);
 
 class QtHost : public Host {
  public:
@@ -46,6 +58,7 @@ class QtHost : public Host {
  private:
   bool Execute(TFileDialog& dialog, bool save);
   QPointer<QWidget> window_;
+  QString lastFolder_;  // of the file chosen last in a file dialog
   QElapsedTimer sinceMessages_;
   std::optional<int> exitCode_;
 };

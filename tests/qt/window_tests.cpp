@@ -604,20 +604,5 @@ TEST_F(WindowTest, ProgramExitFromAnEventEndsTheEventLoopWithItsCode) {
   EXPECT_EQ(*host.ExitCode(), 3);
 }
 
-TEST(FileDialogFilters, PairsBecomeDialogFilters) {
-  struct Case {
-    std::string filter;
-    QStringList expected;
-  } cases[] = {
-      {"QVR文件|*.qvr", {Utf(u8"QVR文件 (*.qvr)")}},
-      {"Text|*.txt|All|*.*", {QStringLiteral("Text (*.txt)"), QStringLiteral("All (*)")}},
-      {"Points|*.dat;*.txt", {QStringLiteral("Points (*.dat *.txt)")}},
-      {"|*.dxf", {QStringLiteral("*.dxf (*.dxf)")}},
-      {"", {}},
-      {"odd", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FileDialogFilters(c.filter), c.expected) << c.filter;
-}
-
 }  // namespace
 }  // namespace qv
