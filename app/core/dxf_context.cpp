@@ -40,10 +40,24 @@ void AppendDxfReal(std::string& out, double value) {
 }
 
 void DxfWriter::Layer(int32_t layer) {
-  if (map_)
+  if (layerNames_) {
+    const bool inside = layer >= 0 && static_cast<size_t>(layer) < layerNames_->size();
+    Str(8, inside ? std::string_view((*layerNames_)[layer]) : std::string_view("0"));
+  } else if (map_)
     Str(8, map_->DxfLayerName(layer));
   else
     Str(8, "0");
+}
+
+void WriteDxfLayerRecord(DxfWriter& w, std::string_view name) {
+  w.Str(0, "LAYER");
+  w.Handle();
+  w.Str(100, "AcDbSymbolTableRecord");
+  w.Str(100, "AcDbLayerTableRecord");
+  w.Str(2, name);
+  w.Str(70, "     0");
+  w.Str(62, "     7");
+  w.Str(6, "CONTINUOUS");
 }
 
 int32_t WriteDxfCircle(DxfWriter& w, int32_t layer, int32_t colour, double x1, double y1,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -51,6 +52,9 @@ class DxfWriter {
   OutputSink& sink() { return out_; }
   DxfContext& ctx() { return ctx_; }
   const MapModel* map() const { return map_; }
+  // Layer names by layer index for group 8 in place of the map's (as the
+  // exporting command wrote their records); an index outside them is "0".
+  void SetLayerNames(const std::vector<std::string>* names) { layerNames_ = names; }
 
   // "\r\n" + the code right-aligned in three characters.
   void Code(int code) {
@@ -140,7 +144,12 @@ class DxfWriter {
   OutputSink& out_;
   DxfContext& ctx_;
   const MapModel* map_ = nullptr;
+  const std::vector<std::string>* layerNames_ = nullptr;
 };
+
+// One layer record of the layer table: flags 0, colour 7, linetype
+// "CONTINUOUS"; its handle from the counter.
+void WriteDxfLayerRecord(DxfWriter& w, std::string_view name);
 
 // One CIRCLE inscribed in the box (x1, y1)-(x2, y2): centre at the box's
 // centre, radius half its width, elevation z; carries the current

@@ -101,6 +101,8 @@ struct TTEXT {
   uint8_t charSet = 134;
   uint8_t outPrecision = 0, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
   char text[516] = {};
+  // The annotation's place in metres.
+  double north = 0.0, east = 0.0, elevation = 0.0;
 };
 
 constexpr int kMaxPoints = 20000;

@@ -9,24 +9,34 @@
 
 namespace qv {
 
-// Calls fn(north, east, row) for each point of a list grid (StringGrid1 or
-// StringGrid2): rows from 1 up to the first row whose columns 0 to 4 are
-// all empty; the plan coordinates in columns 2 and 3 by the coordinate
-// order, converted from the display length unit to metres.  A coordinate
-// cell that is not a number raises EConvertError (the points before it have
-// been passed).
+// Calls fn(row) for each row of a list grid (StringGrid1 or StringGrid2)
+// that holds a point: rows from 1 up to the first row whose columns 0 to 4
+// are all empty.
 template <class Fn>
-void ForEachGridPoint(const TStringGrid& g, const Units& units, Fn&& fn) {
-  const double k = MetresPerDisplayUnit(units.LengthUnit);
-  const bool eastFirst = units.CoordinateOrder == 1;
+void ForEachGridPointRow(const TStringGrid& g, Fn&& fn) {
   for (int r = 1; r < g.RowCount(); ++r) {
     bool empty = true;
     for (int c = 0; c <= 4 && empty; ++c) empty = g.Cell(c, r).empty();
     if (empty) break;
-    const double a = StrToFloat(g.Cell(2, r)) * k;
-    const double b = StrToFloat(g.Cell(3, r)) * k;
-    fn(eastFirst ? b : a, eastFirst ? a : b, r);
+    fn(r);
   }
+}
+
+// The columns of a list grid's north and east cells by the coordinate order.
+inline int GridNorthColumn(const Units& units) { return units.CoordinateOrder == 1 ? 3 : 2; }
+inline int GridEastColumn(const Units& units) { return units.CoordinateOrder == 1 ? 2 : 3; }
+
+// Calls fn(north, east, row) for each point of a list grid: the plan
+// coordinates in columns 2 and 3 by the coordinate order, converted from the
+// display length unit to metres.  A coordinate cell that is not a number
+// raises EConvertError (the points before it have been passed).
+template <class Fn>
+void ForEachGridPoint(const TStringGrid& g, const Units& units, Fn&& fn) {
+  const double k = MetresPerDisplayUnit(units.LengthUnit);
+  const int nCol = GridNorthColumn(units), eCol = GridEastColumn(units);
+  ForEachGridPointRow(g, [&](int r) {
+    fn(StrToFloat(g.Cell(nCol, r)) * k, StrToFloat(g.Cell(eCol, r)) * k, r);
+  });
 }
 
 }  // namespace qv

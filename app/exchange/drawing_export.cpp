@@ -1,9 +1,269 @@
+#include "exchange/drawing_export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unordered_set>
+
+#include "core/dxf_context.h"
 #include "core/form1.h"
+#include "core/map_model.h"
+#include "core/map_view.h"
+#include "core/road_view.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "symbols/feature_dxf.h"
 
 namespace qv {
 
-// Not built yet.
-void TForm1::DXF1Click() {}
-void TForm1::ToTextClick() {}
+namespace {
+
+const char* const kErrorCaption = "错误信息";
+const char* const kNumberLayer = "序号";
+const char* const kElevationLayer = "高程标注";
+const char* const kNotWritten = ", 未输出DXF文件";
+
+// The point-symbol rows of the grids' points: "三角点" for the known points,
+// "导线点" for the stake-out points.
+constexpr int32_t kKnownPointSymbol = 1;
+constexpr int32_t kStakeoutPointSymbol = 5;
+
+bool EndsWithDxf(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view e = name.substr(name.size() - 4);
+  return e[0] == '.' && (e[1] | 0x20) == 'd' && (e[2] | 0x20) == 'x' && (e[3] | 0x20) == 'f';
+}
+
+// A layer name as CAD programs compare them: ASCII letters without case.
+// The trail byte of a GBK character is left as it is.
+std::string LayerKey(std::string_view name) {
+  std::string key(name);
+  for (size_t i = 0; i < key.size(); ++i) {
+    const auto b = static_cast<unsigned char>(key[i]);
+    if (b >= 0x81 && b <= 0xFE) {
+      ++i;
+    } else if (b >= 'A' && b <= 'Z') {
+      key[i] = static_cast<char>(b - 'A' + 'a');
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+std::string DrawingDxfName(const std::string& chosen) {
+  const size_t slash = chosen.find_last_of('/');
+  const std::string_view file =
+      slash == std::string::npos ? std::string_view(chosen) : std::string_view(chosen).substr(slash + 1);
+  if (file.size() > 4 && EndsWithDxf(file)) return chosen;
+  return chosen + ".dxf";
+}
+
+std::vector<std::string> DxfLayerNames(const MapModel& map) {
+  const int64_t last = std::min<int64_t>(map.LayerLast, static_cast<int64_t>(map.LayerNames.size()) - 1);
+  std::vector<std::string> names;
+  for (int64_t i = 0; i <= last; ++i) {
+    std::string name = map.LayerNames[i];
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    names.push_back(name.empty() ? std::string("0") : name);
+  }
+  return names;
+}
+
+void WriteDrawingLayerRecords(DxfWriter& w, const std::vector<std::string>& names, bool points) {
+  std::unordered_set<std::string> written;
+  auto record = [&](std::string_view name) {
+    if (written.insert(LayerKey(name)).second) WriteDxfLayerRecord(w, name);
+  };
+  for (const std::string& name : names) record(name);
+  record("0");
+  if (!names.empty() || points) {
+    record(kNumberLayer);
+    record(kElevationLayer);
+  }
+}
+
+namespace {
+
+// The grids' points as point symbols on layer index 0 with colour 0.
+void WriteGridPoints(DxfWriter& w, const SymbolDxfOptions& options,
+                     const std::vector<DrawingGridPoint>& points, int32_t symbol) {
+  const std::string block = std::to_string(options.tables ? options.tables->PointCode(symbol) : 0);
+  const double s = 0.001 * w.ctx().DxfOutputScale;
+  for (const DrawingGridPoint& p : points)
+    WriteDxfInsert(w, 0, 0, block, p.east, p.north, p.elevation, s, 0);
+}
+
+int64_t LastOf(int32_t last, size_t size) {
+  return std::min<int64_t>(last, static_cast<int64_t>(size) - 1);
+}
+
+}  // namespace
+
+void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& map,
+                     const SymbolDxfOptions& options, const DrawingExtras& extras,
+                     const std::function<void()>& perFeature) {
+  const std::vector<std::string> names = DxfLayerNames(map);
+  w.SetLayerNames(&names);
+  w.Raw(pieces[0]);
+  WriteDrawingLayerRecords(w, names, map.PointLast >= 0);
+  w.Raw("\r\n");
+  w.Raw(pieces[1]);
+  for (int64_t i = 0; i <= LastOf(map.PointLast, map.PointArray.size()); ++i) {
+    if (perFeature) perFeature();
+    WriteMapPointDxf(w, options, map.PointArray[i]);
+  }
+  for (int64_t i = 0; i <= LastOf(map.LineLast, map.LineArray.size()); ++i) {
+    if (perFeature) perFeature();
+    WriteMapLineDxf(w, options, map.LineArray[i]);
+  }
+  for (int64_t i = 0; i <= LastOf(map.PolygonLast, map.PolygonArray.size()); ++i) {
+    if (perFeature) perFeature();
+    WriteMapPolygonDxf(w, options, map.PolygonArray[i]);
+  }
+  WriteGridPoints(w, options, extras.knownPoints, kKnownPointSymbol);
+  WriteGridPoints(w, options, extras.stakeoutPoints, kStakeoutPointSymbol);
+  if (extras.road) WriteRoadDxf(*extras.road, w, extras.roadMetresPerUnit);
+  w.Raw("\r\n");
+  w.Raw(pieces[2]);
+  w.SetLayerNames(nullptr);
+}
+
+std::string WriteDrawingFile(const std::string& path, std::string_view bytes, bool backup) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    return "所选的是文件夹, 不能写入: " + path;
+  const std::string bak = path + ".BAK";
+  bool backupFailed = false;
+  std::function<bool()> before;
+  if (backup)
+    before = [&] {
+      if (!FileExists(path) || std::rename(path.c_str(), bak.c_str()) == 0) return true;
+      backupFailed = true;
+      return false;
+    };
+  if (WriteFileAtomically(path, bytes, before)) return std::string();
+  if (backupFailed) return "不能备份文件 " + path + " 为 " + bak + ", 文件未写入";
+  return "写文件出错, 文件未写入: " + path;
+}
+
+// ---- The command ----
+
+namespace {
+
+std::string CellPlace(const TTabSheet& page, const TStringGrid& g, int col, int row) {
+  std::string place = page.Caption() + " 第 " + IntToStr(row) + " 行第 " + IntToStr(col + 1) + " 列";
+  if (!g.Cell(col, 0).empty()) place += " (" + g.Cell(col, 0) + ")";
+  return place;
+}
+
+std::string NotANumber(const std::string& what, const std::string& text) {
+  return what + " \"" + text + "\" 不是数字" + kNotWritten;
+}
+
+// The points of a list grid in metres, each cell checked; false with the
+// message naming the first bad cell.
+bool ReadGridPoints(const TStringGrid& g, const TTabSheet& page, const Units& units,
+                    std::vector<DrawingGridPoint>& out, std::string& fault) {
+  const double k = MetresPerDisplayUnit(units.LengthUnit);
+  const int cols[3] = {GridNorthColumn(units), GridEastColumn(units), 4};
+  ForEachGridPointRow(g, [&](int r) {
+    if (!fault.empty()) return;
+    double v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!TryStrToFloat(g.Cell(cols[i], r), v[i])) {
+        fault = NotANumber(CellPlace(page, g, cols[i], r), g.Cell(cols[i], r));
+        return;
+      }
+    out.push_back({v[0] * k, v[1] * k, v[2] * k});
+  });
+  return fault.empty();
+}
+
+// The road as StringGrid5 holds it, by the road grids' refill rule; false
+// with the message naming the first bad cell.
+bool ReadRoad(const TStringGrid& g, const TTabSheet& page, int coordinateOrder, TROAD& road,
+              std::string& fault) {
+  try {
+    RefillRoadFromGrid(road, g, coordinateOrder);
+    return true;
+  } catch (const EConvertError& e) {
+    // The rows before the bad one were kept: the bad cell is in the next.
+    const int r = road.hCount + 1;
+    for (int c = 1; c <= 5; ++c) {
+      const std::string& text = g.Cell(c, r);
+      double v;
+      if ((c <= 2 || !text.empty()) && !TryStrToFloat(text, v)) {
+        fault = NotANumber(CellPlace(page, g, c, r), text);
+        return false;
+      }
+    }
+    fault = e.Message() + std::string(kNotWritten);
+    return false;
+  }
+}
+
+}  // namespace
+
+void TForm1::DXF1Click() {
+  SaveDialog1->Filter = kDrawingDxfFilter;
+  SaveDialog1->FilterIndex = 1;
+  if (!host().ExecuteSave(*SaveDialog1)) return;
+  AppState& s = st();
+  const std::string output = DrawingDxfName(SaveDialog1->FileName);
+  auto refuse = [this](const std::string& message) { host().MessageBox(message, kErrorCaption); };
+
+  // Every input is checked before anything is renamed or written.
+  double scale = 0;
+  const std::string& scaleText = Edit1->Text();
+  if (!TryStrToFloat(scaleText, scale))
+    return refuse(NotANumber(Label5->Caption(), scaleText));
+  if (!(scale >= kMinDxfOutputScale && scale <= kMaxDxfOutputScale))
+    return refuse(Label5->Caption() + " \"" + scaleText + "\" 超出范围 (" +
+                  FloatToStr(kMinDxfOutputScale) + " 至 " + FloatToStr(kMaxDxfOutputScale) + ")" +
+                  kNotWritten);
+  std::string pieces[3];
+  const char* const pieceNames[3] = {"a01.lib", "a02.lib", "a03.lib"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = PathJoin(s.StartDirectory, pieceNames[i]);
+    if (!ReadWholeFile(path, pieces[i]))
+      return refuse("不能读取DXF模板文件 " + path + kNotWritten);
+    if (pieces[i].empty()) return refuse("DXF模板文件是空的 " + path + kNotWritten);
+  }
+  DrawingExtras extras;
+  std::string fault;
+  if (CheckBox3->Checked() &&
+      !ReadGridPoints(*StringGrid1, *TabSheet1, s.units, extras.knownPoints, fault))
+    return refuse(fault);
+  if (CheckBox9->Checked() &&
+      !ReadGridPoints(*StringGrid2, *TabSheet2, s.units, extras.stakeoutPoints, fault))
+    return refuse(fault);
+  // The road is read into a copy: the export changes no record.
+  TROAD road = s.road;
+  if (CheckBox11->Checked() && StringGrid5->RowCount() > 0) {
+    if (!ReadRoad(*StringGrid5, *TabSheet5, s.units.CoordinateOrder, road, fault))
+      return refuse(fault);
+    extras.road = &road;
+    extras.roadMetresPerUnit = MetresPerDisplayUnit(s.units.LengthUnit);
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(output, ec))
+    return refuse("所选的是文件夹, 不能写入: " + output);
+
+  s.dxf.DxfOutputScale = scale;
+  s.dxf.ElevationDecimals = RadioButton4->Checked() ? 1 : 2;
+  if (!s.StartDirectory.empty()) SetCurrentDirectory(s.StartDirectory);
+  SymbolDxfOptions options;
+  options.tables = &s.symbols;
+  options.allElevations = CheckBox7->Checked();
+  options.splineToPolyline = CheckBox8->Checked();
+
+  OutputSink sink;  // the whole file in memory until it is complete
+  DxfWriter w(sink, s.dxf, s.map);
+  WriteDrawingDxf(w, pieces, s.map, options, extras, [this] { ProcessMessages(); });
+  const std::string failure = WriteDrawingFile(output, sink.Buffer(), /*backup=*/true);
+  if (!failure.empty()) refuse(failure);
+}
 
 }  // namespace qv

@@ -144,6 +144,7 @@ bool OutputSink::Open(const std::string& path) {
 }
 
 void OutputSink::Flush() {
+  if (!file_ && !failed_) return;  // in memory: keep it all
   if (!buf_.empty() && file_ && !failed_) {
     if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) failed_ = true;
   }

@@ -81,6 +81,8 @@ class BinaryWriter {
 
 // A buffered output file.  Writes go to memory and reach the file in large
 // blocks; a failed open or write is remembered and reported by Close().
+// A sink that was never opened keeps everything in memory (Buffer()), for a
+// file that is written whole only once it is complete.
 class OutputSink {
  public:
   OutputSink() = default;

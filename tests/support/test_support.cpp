@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,16 @@ void CopyDataFiles(const std::string& dir) {
     if (e.is_regular_file())
       fs::copy_file(e.path(), fs::path(dir) / e.path().filename(),
                     fs::copy_options::overwrite_existing);
+}
+
+int RunTool(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+  return pclose(p);
 }
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& dir)

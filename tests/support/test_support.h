@@ -25,6 +25,10 @@ class TempDir {
 // Copies the start-directory files the program ships (app/data) into dir.
 void CopyDataFiles(const std::string& dir);
 
+// Runs a shell command; returns its exit status and its output (both
+// streams together).
+int RunTool(const std::string& command, std::string& output);
+
 // Makes dir the current directory for the life of the object.
 class ScopedCurrentDirectory {
  public:

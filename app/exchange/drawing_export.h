@@ -1,0 +1,68 @@
+// The drawing's DXF export ("转成DXF格式"): the file's layout, the checks of
+// every input before anything is written, and the one way the drawing's
+// files (the DXF and the text dump) reach the disk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class DxfWriter;
+struct MapModel;
+struct SymbolDxfOptions;
+struct TROAD;
+
+constexpr char kDrawingDxfFilter[] = "Auto Cad files (*.dxf)|*.dxf|All files (*.*)|*.*";
+
+// The range of the DXF output scale (the map scale denominator): the symbol
+// writers divide lengths by it, so a tiny or huge value would make them
+// work without end.
+constexpr double kMinDxfOutputScale = 1;
+constexpr double kMaxDxfOutputScale = 1000000;
+
+// The output name of the chosen one: kept when its file name is longer than
+// ".dxf" and ends in ".dxf" (in any case), else with ".dxf" appended.  The
+// name is never changed otherwise, so the folder and the file keep their
+// spelling.
+std::string DrawingDxfName(const std::string& chosen);
+
+// The layer names as the export writes them, by layer index 0 ..
+// LayerLast: an empty name as "0", a CR or LF inside a name as a blank.
+std::vector<std::string> DxfLayerNames(const MapModel& map);
+// The layer records: each distinct name of `names` once (layer names are
+// compared without ASCII case, as CAD programs do), then "0" when it was not
+// among them, then "序号" and "高程标注" (the layers of the points' numbers
+// and elevation labels) when there are layers or points.
+void WriteDrawingLayerRecords(DxfWriter& w, const std::vector<std::string>& names,
+                              bool points);
+
+// What the entity passes write besides the map's features.
+struct DrawingGridPoint {
+  double north, east, elevation;  // metres
+};
+struct DrawingExtras {
+  std::vector<DrawingGridPoint> knownPoints;     // point symbol 1
+  std::vector<DrawingGridPoint> stakeoutPoints;  // point symbol 5
+  const TROAD* road = nullptr;                   // intersection points, or none
+  double roadMetresPerUnit = 1;
+};
+
+// The whole DXF file: the first piece, the layer records, the second piece,
+// every point, line and area by its symbol, the grids' points and the road,
+// a line break and the third piece.  perFeature runs before each feature
+// (the window's pending messages).
+void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& map,
+                     const SymbolDxfOptions& options, const DrawingExtras& extras,
+                     const std::function<void()>& perFeature);
+
+// Writes a file whole: a target that is a folder is refused; the bytes go to
+// a new file beside the target, which replaces it only when complete; with
+// backup, an existing target becomes "<name>.BAK" only then.  Returns an
+// empty text, or the message saying what failed.
+std::string WriteDrawingFile(const std::string& path, std::string_view bytes, bool backup);
+
+}  // namespace qv
