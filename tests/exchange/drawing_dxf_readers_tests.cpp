@@ -1,0 +1,87 @@
+// A full-capacity project exported through the menu command and judged by
+// independent DXF readers: ezdxf (recover and audit, through
+// /usr/bin/python3) and ogrinfo.
+#include <gtest/gtest.h>
+
+#include "core/form1.h"
+#include "core/symbol_tables.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "support/project_generator.h"
+#include "support/test_support.h"
+#include "tin/dxf_pairs.h"
+
+namespace qv::test {
+namespace {
+
+// Every error or fix of ezdxf is a problem, and so is an INSERT of a block
+// that is not defined, a linetype that is not defined or a layer without a
+// record.
+const char* const kCheckScript = R"(import sys
+from ezdxf import recover
+doc, auditor = recover.readfile(sys.argv[1])
+second = doc.audit()
+for e in list(auditor.errors) + list(second.errors):
+    print('ERROR', e.code, e.message)
+for f in list(auditor.fixes) + list(second.fixes):
+    print('FIX', f.code, f.message)
+blocks = set(b.name.lower() for b in doc.blocks)
+linetypes = set(l.dxf.name.lower() for l in doc.linetypes) | {'bylayer', 'byblock'}
+layers = set(l.dxf.name.lower() for l in doc.layers)
+msp = doc.modelspace()
+count = 0
+for e in msp:
+    count += 1
+    if e.dxftype() == 'INSERT' and e.dxf.name.lower() not in blocks:
+        print('UNDEFINED-BLOCK', e.dxf.name)
+    if e.dxf.hasattr('linetype') and e.dxf.linetype.lower() not in linetypes:
+        print('UNDEFINED-LINETYPE', e.dxf.linetype)
+    if e.dxf.layer.lower() not in layers:
+        print('UNRECORDED-LAYER', e.dxf.layer)
+print('entities', count)
+)";
+
+TEST(DrawingDxfReaders, AFullCapacityProjectReadsCleanly) {
+  TempDir dir;
+  ScopedCurrentDirectory keep(".");
+  CopyDataFiles(dir.path());
+  ScriptedHost host;
+  TForm1 form(host);
+  form.st().StartDirectory = dir.path();
+  ReadSymbolTables(host, dir.path(), form.st().symbols);
+  host.openAnswers.push_back(dir.Write("full.qvr", GenerateProjectFile(ProjectSize::FullCapacity())));
+  form.Button1->Click();
+  form.CheckBox11->SetChecked(true);
+  host.saveAnswers.push_back(dir.File("full.dxf"));
+  form.Get<TMenuItem>("DXF1")->Click();
+  ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+  ASSERT_TRUE(host.exceptions.empty()) << host.exceptions[0];
+  const std::string file = dir.File("full.dxf");
+  const std::string bytes = dir.Read("full.dxf");
+
+  // The entities the program wrote: every group 0 after the section opens.
+  std::string entitiesSection;
+  size_t entities = 0;
+  bool inEntities = false;
+  for (const DxfPair& p : DxfPairs(bytes)) {
+    if (p.code == 2 && p.value == "ENTITIES") inEntities = true;
+    if (p.code == 0 && p.value == "ENDSEC") inEntities = false;
+    if (inEntities && p.code == 0) ++entities;
+  }
+  ASSERT_GE(entities, 2001u);  // at least the 2000 grid points and the road
+
+  std::string out;
+  EXPECT_EQ(RunTool("/usr/bin/python3 " + dir.Write("check.py", kCheckScript) + " " + file, out), 0)
+      << out.substr(0, 3000);
+  for (const char* bad : {"ERROR", "FIX", "UNDEFINED", "UNRECORDED", "Traceback"})
+    EXPECT_EQ(out.find(bad), std::string::npos) << out.substr(0, 3000);
+  EXPECT_NE(out.find("entities " + std::to_string(entities) + "\n"), std::string::npos) << out;
+
+  std::string info;
+  EXPECT_EQ(RunTool("ogrinfo -ro -al -so " + file, info), 0) << info.substr(0, 2000);
+  EXPECT_EQ(info.find("ERROR"), std::string::npos) << info.substr(0, 2000);
+  EXPECT_EQ(info.find("Warning"), std::string::npos) << info.substr(0, 2000);
+}
+
+}  // namespace
+}  // namespace qv::test
