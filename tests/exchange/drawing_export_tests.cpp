@@ -4,6 +4,7 @@
 // save that is the same after an export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +205,55 @@ TEST_F(DrawingExportTest, GridPointsAndRoadFollowTheFeaturesInMetres) {
   EXPECT_NEAR(entities[3].y[1], 1100 * ft, 1e-6);
   // The road record is not refilled by the export.
   EXPECT_EQ(form.st().road.hCount, 0);
+}
+
+// Points, then lines, then areas, then the grids' points and the road: each
+// kind on its own layer, so the order shows in the entities' layers (the
+// points' numbers and labels go on their own two layers, area outlines and
+// the road on "0").
+TEST_F(DrawingExportTest, EntitiesComeInTheirKindsOrder) {
+  form.CheckBox9->SetChecked(false);
+  form.CheckBox11->SetChecked(true);
+  MapModel& m = Map();
+  m.LayerLast = 3;
+  m.LayerNames[0] = "G";
+  m.LayerNames[1] = "P";
+  m.LayerNames[2] = "L";
+  m.LayerNames[3] = "A";
+  m.PointLast = 3;
+  for (int i = 0; i <= 3; ++i) {
+    m.PointArray[i].layer = 1;
+    m.PointArray[i].north = 100 + i;
+    m.PointArray[i].east = 200 + i * i;
+    m.PointArray[i].elevation = 5;
+  }
+  m.LineLast = 1;
+  m.PolygonLast = 1;
+  for (int i = 0; i <= 1; ++i) {
+    m.LineArray[i].layer = 2;
+    m.LineArray[i].count = 3;
+    m.LineArray[i].vertices = {0, 1, 2};
+    m.PolygonArray[i].layer = 3;
+    m.PolygonArray[i].count = 4;
+    m.PolygonArray[i].vertices = {0, 1, 3, 2};
+  }
+  SetRow(*form.StringGrid1, 1, {"K1", "", "100", "200", "5"});
+  SetRow(*form.StringGrid5, 1, {"1", "100", "200"});
+  SetRow(*form.StringGrid5, 2, {"2", "103", "209"});
+  std::vector<int> ranks;
+  bool gridSeen = false;
+  for (const DxfPair& p : DxfPairs(Entities(ExportDxf()))) {
+    if (p.code != 8) continue;
+    const std::string& l = p.value;
+    int rank = l == "P" || l == "序号" || l == "高程标注" ? 0 : l == "L" ? 1 : l == "A" ? 2 : 3;
+    if (l == "G") gridSeen = true;
+    if (l == "0") rank = gridSeen ? 4 : 2;
+    ranks.push_back(rank);
+  }
+  ASSERT_GE(ranks.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+  EXPECT_EQ(ranks[ranks.size() - 2], 3);  // the known point
+  EXPECT_EQ(ranks.back(), 4);             // the road
 }
 
 TEST_F(DrawingExportTest, TheRoadHoldsAtMost255Points) {
