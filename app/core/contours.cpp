@@ -270,17 +270,6 @@ TinPointSource KnownPointSource(TForm1& form) {
   };
 }
 
-void WriteLayerRecord(DxfWriter& dxf, const char* name) {
-  dxf.Str(0, "LAYER");
-  dxf.Handle();
-  dxf.Str(100, "AcDbSymbolTableRecord");
-  dxf.Str(100, "AcDbLayerTableRecord");
-  dxf.Str(2, name);
-  dxf.Str(70, "     0");
-  dxf.Str(62, "     7");
-  dxf.Str(6, "CONTINUOUS");
-}
-
 // Enables the button again however the command ends.
 struct ButtonGuard {
   TButton* button;
@@ -358,8 +347,8 @@ void TForm1::Button4Click() {
     if (!start.empty()) SetCurrentDirectory(start);
     DxfWriter dxf(sink, st().dxf);
     dxf.Raw(pieces[0]);
-    WriteLayerRecord(dxf, "0");
-    WriteLayerRecord(dxf, kContourLayer);
+    WriteDxfLayerRecord(dxf, "0");
+    WriteDxfLayerRecord(dxf, kContourLayer);
     dxf.Raw("\r\n");
     dxf.Raw(pieces[1]);
 

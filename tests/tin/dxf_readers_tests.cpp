@@ -21,23 +21,13 @@ namespace {
 
 using test::DxfPair;
 using test::DxfPairs;
+using test::RunTool;
 using test::TempDir;
 
 std::string Piece(const char* name) {
   std::string bytes;
   EXPECT_TRUE(ReadWholeFile(PathJoin(QV_DATA_DIR, name), bytes)) << name;
   return bytes;
-}
-
-// Runs a shell command; returns its exit status and its output (both streams).
-int RunTool(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  return pclose(p);
 }
 
 // ezdxf recovers and audits the file; every error or fix is a problem.
