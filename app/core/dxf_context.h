@@ -72,12 +72,18 @@ class DxfWriter {
     b += "\r\n";
     b.append(buf, r.ptr);
   }
-  // A code line and a text value line (names and fixed texts unchanged).
+  // A code line and a text value line (names and fixed texts unchanged,
+  // but a carriage return or line feed, which would end the value and
+  // break the file, written as a blank).
   void Str(int code, std::string_view value) {
     Code(code);
     std::string& b = out_.Buffer();
     b += "\r\n";
+    const size_t at = b.size();
     b.append(value);
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+      for (size_t i = at; i < b.size(); ++i)
+        if (b[i] == '\r' || b[i] == '\n') b[i] = ' ';
     out_.Commit();
   }
   // A code line and an integer value ("%d").
