@@ -83,26 +83,31 @@ const ComponentDef kForm1[] = {
     {.name = "PageControl1", .kind = K::PageControl, .parent = "Form1"},
 
     {.name = "TabSheet1", .kind = K::TabSheet, .parent = "PageControl1", .caption = "已知点坐标列表"},
-    {.name = "StringGrid1", .kind = K::StringGrid, .parent = "TabSheet1", .cols = 5, .rows = 1000, .popup = "PopupMenu5"},
+    {.name = "StringGrid1", .kind = K::StringGrid, .parent = "TabSheet1", .cols = 5, .rows = 1000, .popup = "PopupMenu5",
+     .coordinateCols = 0b1100},
 
     {.name = "TabSheet2", .kind = K::TabSheet, .parent = "PageControl1", .caption = "放样点坐标列表", .flags = kTabHidden},
-    {.name = "StringGrid2", .kind = K::StringGrid, .parent = "TabSheet2", .cols = 5, .rows = 1000, .popup = "PopupMenu6"},
+    {.name = "StringGrid2", .kind = K::StringGrid, .parent = "TabSheet2", .cols = 5, .rows = 1000, .popup = "PopupMenu6",
+     .coordinateCols = 0b1100},
 
     {.name = "TabSheet3", .kind = K::TabSheet, .parent = "PageControl1", .caption = "放样距离角度列表"},
     {.name = "StringGrid3", .kind = K::StringGrid, .parent = "TabSheet3", .cols = 5, .rows = 1000, .popup = "PopupMenu1"},
 
     {.name = "TabSheet4", .kind = K::TabSheet, .parent = "PageControl1", .caption = "后方交会观测数据列表", .flags = kTabHidden},
-    {.name = "StringGrid4", .kind = K::StringGrid, .parent = "TabSheet4", .cols = 7, .rows = 1000, .popup = "PopupMenu1"},
+    {.name = "StringGrid4", .kind = K::StringGrid, .parent = "TabSheet4", .cols = 7, .rows = 1000, .popup = "PopupMenu1",
+     .coordinateCols = 0b1100000},
 
     {.name = "TabSheet8", .kind = K::TabSheet, .parent = "PageControl1", .caption = "原始数据记录列表"},
-    {.name = "StringGrid7", .kind = K::StringGrid, .parent = "TabSheet8", .cols = 10, .rows = 1000, .popup = "PopupMenu3"},
+    {.name = "StringGrid7", .kind = K::StringGrid, .parent = "TabSheet8", .cols = 10, .rows = 1000, .popup = "PopupMenu3",
+     .coordinateCols = 0b110000000},
 
     {.name = "TabSheet10", .kind = K::TabSheet, .parent = "PageControl1", .caption = "代码列表"},
     {.name = "StringGrid8", .kind = K::StringGrid, .parent = "TabSheet10", .cols = 2, .rows = 31, .popup = "PopupMenu7"},
 
     {.name = "TabSheet5", .kind = K::TabSheet, .parent = "PageControl1", .caption = "公路放样数据"},
     {.name = "Label1", .kind = K::Label, .parent = "TabSheet5", .caption = "平曲线要素："},
-    {.name = "StringGrid5", .kind = K::StringGrid, .parent = "TabSheet5", .cols = 6, .rows = 1000, .popup = "PopupMenu1"},
+    {.name = "StringGrid5", .kind = K::StringGrid, .parent = "TabSheet5", .cols = 6, .rows = 1000, .popup = "PopupMenu1",
+     .coordinateCols = 0b110},
     {.name = "Label2", .kind = K::Label, .parent = "TabSheet5", .caption = "竖曲线要素："},
     {.name = "StringGrid6", .kind = K::StringGrid, .parent = "TabSheet5", .cols = 4, .rows = 1000, .popup = "PopupMenu1"},
 
@@ -125,7 +130,8 @@ const ComponentDef kForm1[] = {
 
     {.name = "TabSheet11", .kind = K::TabSheet, .parent = "PageControl1", .caption = "测站重算"},
     {.name = "Label11", .kind = K::Label, .parent = "TabSheet11", .caption = "测站浏览"},
-    {.name = "StringGrid9", .kind = K::StringGrid, .parent = "TabSheet11", .cols = 10, .rows = 1000, .fixedCols = 1, .flags = kNoEdit},
+    {.name = "StringGrid9", .kind = K::StringGrid, .parent = "TabSheet11", .cols = 10, .rows = 1000, .fixedCols = 1,
+     .flags = kNoEdit, .coordinateCols = 0b110110000},
     {.name = "Label21", .kind = K::Label, .parent = "TabSheet11", .caption = "原始定向数据："},
     {.name = "Label22", .kind = K::Label, .parent = "TabSheet11", .caption = "修改定向数据："},
     {.name = "Label20", .kind = K::Label, .parent = "TabSheet11", .caption = "仪器高："},

@@ -34,6 +34,7 @@ struct ComponentDef {
   const char* popup = nullptr;
   unsigned flags = 0;
   int width = 0, height = 0;
+  unsigned coordinateCols = 0;  // grid: the columns that hold coordinates (bit per column)
 };
 
 class Form {

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -66,6 +68,32 @@ QString JoinLines(const std::vector<std::string>& lines) {
 // A vertical header of one row height for grids, as the class library's
 // grids have (24 pixels).
 constexpr int kGridRowHeight = 22, kGridColumnWidth = 80;
+
+// What a coordinate column and an edit box beside a grid show whole at the
+// start: a 7-digit north or a zone-prefixed 8-digit east with three
+// decimals, and a station name of 14 characters (or 7 Chinese ones).
+const QLatin1String kWidestCoordinate("39512345.678");
+const QLatin1String kWidestName("00000000000000");
+const char16_t kWidestChineseName[] = u"测测测测测测测";
+
+// The width a cell needs to show text whole: the text, the item's margins
+// on both sides, the grid line and a pixel of air.
+int CellWidthFor(const QWidget* view, const QString& text) {
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  return view->fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
+}
+
+// The width of an edit box that shows text whole: the text, the box's
+// frame and its text margins.
+int EditWidthFor(const QLineEdit* edit, const QString& text) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+  const QMargins m = edit->textMargins();
+  const QSize content(edit->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 4,
+                      edit->fontMetrics().height());
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, edit).width();
+}
 
 }  // namespace
 
@@ -315,6 +343,15 @@ void FormWindow::CreateGrid(Item& it, QWidget* parent) {
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
   view->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
+  // Coordinates show whole at the start.
+  unsigned coordinateCols = 0;
+  for (const ComponentDef& d : form_.Definitions()) {
+    if (grid.Name() == d.name) coordinateCols = d.coordinateCols;
+  }
+  const int coordinateWidth = std::max(kGridColumnWidth, CellWidthFor(view, kWidestCoordinate));
+  for (int col = 0; col < it.model->columnCount() && col < 32; ++col) {
+    if (coordinateCols >> col & 1u) view->setColumnWidth(col, coordinateWidth);
+  }
   view->horizontalHeader()->setHighlightSections(false);
   if (grid.FixedRows == 0) view->horizontalHeader()->hide();
   view->setWordWrap(false);
@@ -833,6 +870,15 @@ void FormWindow::ArrangeGridBesideFields(QWidget* page, const std::vector<Item*>
       ++i;
       break;
     }
+  }
+  // The boxes show a coordinate or a name whole.
+  for (size_t k = i; k < children.size(); ++k) {
+    auto* edit = qobject_cast<QLineEdit*>(children[k]->widget);
+    if (!edit) continue;
+    int width = 0;
+    for (const QString& text : {QString(kWidestCoordinate), QString(kWidestName), QString::fromUtf16(kWidestChineseName)})
+      width = std::max(width, EditWidthFor(edit, text));
+    edit->setMinimumWidth(width);
   }
   auto* fields = new QGridLayout;
   ArrangeRows(fields, {children.begin() + static_cast<long>(i), children.end()}, 0);

@@ -26,9 +26,12 @@ MainWindow::MainWindow(TForm1& form, QtHost& host) : FormWindow(form, host), for
   for (const auto& t : kTools) {
     if (auto* b = qobject_cast<QToolButton*>(WidgetOf(t.button))) b->setIcon(DrawToolIcon(t.icon));
   }
-  // Title-bar buttons: the system menu only.
+  // Title-bar buttons: the system menu only (no maximise, no minimise).
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
+  // The window has the form's fixed size: nothing to resize or maximise,
+  // so the map image, which has its own fixed size, always fills its page.
+  if (const TComponent* f = form.Find("Form1"); f && f->Width > 0 && f->Height > 0) setFixedSize(f->Width, f->Height);
 }
 
 void MainWindow::ShowCentred() {
@@ -38,7 +41,7 @@ void MainWindow::ShowCentred() {
     // Without a window manager there is no frame and the outer size is the
     // window's own.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outer - frame);
+    setFixedSize(outer - frame);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect r(QPoint(0, 0), outer);
       r.moveCenter(screen->availableGeometry().center());

@@ -15,9 +15,12 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <vector>
@@ -602,6 +605,65 @@ TEST_F(WindowTest, ProgramExitFromAnEventEndsTheEventLoopWithItsCode) {
   Widget<QAbstractButton>("Button3")->click();
   ASSERT_TRUE(host.ExitCode().has_value());
   EXPECT_EQ(*host.ExitCode(), 3);
+  // The application's end, asked for outside its event loop, would end
+  // every later dialog at once: one turn of the loop takes it back.
+  QTimer::singleShot(0, &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
+// The window has the form's outer size and keeps it: no maximise button and
+// no resizing that would leave the map image behind.
+TEST_F(WindowTest, WindowHasTheFormsFixedSize) {
+  win.ShowCentred();
+  QApplication::processEvents();
+  EXPECT_EQ(win.frameGeometry().size(), QSize(796, 581));
+  EXPECT_EQ(win.minimumSize(), win.maximumSize());
+  const Qt::WindowFlags flags = win.windowFlags();
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  win.resize(1200, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(win.frameGeometry().size(), QSize(796, 581));
+}
+
+// Coordinates (a 7-digit north, a zone-prefixed 8-digit east, with three
+// decimals) show whole in the grids at the start, and the station page's
+// boxes show a coordinate and a station name of 14 characters whole.
+TEST_F(WindowTest, CoordinatesAndNamesShowWhole) {
+  const QString north = QStringLiteral("3400123.456"), east = QStringLiteral("39512345.678");
+  auto* tabs = Widget<QTabWidget>("PageControl1");
+  int columns = 0;
+  for (const ComponentDef& d : form.Definitions()) {
+    if (d.kind != Kind::StringGrid || !d.coordinateCols) continue;
+    auto* grid = form.Get<TStringGrid>(d.name);
+    auto* view = Widget<QTableView>(d.name);
+    tabs->setCurrentWidget(win.WidgetOf(grid->Parent()->Name()));
+    QApplication::processEvents();
+    for (int col = 0; col < grid->ColCount(); ++col) {
+      if (!(d.coordinateCols >> col & 1u)) continue;
+      grid->SetCell(col, 1, FromQt(north));
+      grid->SetCell(col, 2, FromQt(east));
+      EXPECT_LE(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(col), view->columnWidth(col)) << d.name << " column " << col;
+      ++columns;
+    }
+  }
+  EXPECT_EQ(columns, 14);  // N/E of the point, resection, raw record, road and station grids
+
+  tabs->setCurrentWidget(win.WidgetOf("TabSheet11"));
+  QApplication::processEvents();
+  for (const char* name : {"Edit9", "Edit15", "Edit20", "Edit24", "Edit16", "Edit25"}) {
+    auto* edit = Widget<QLineEdit>(name);
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const int room = contents.width() - edit->textMargins().left() - edit->textMargins().right() - 2 * 2;
+    for (const QString& text : {north, east, QStringLiteral("BS-K12+345.678"), Utf(u8"后视点名称七字")}) {
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(text), room) << name << " " << text.toStdString();
+    }
+  }
 }
 
 }  // namespace
