@@ -17,18 +17,9 @@ namespace {
 // Every error or fix of ezdxf is a problem, and so is an INSERT of a block
 // that is not defined, a linetype that is not defined or a layer without a
 // record.
-const char* const kCheckScript = R"(import sys
-from ezdxf import recover
-doc, auditor = recover.readfile(sys.argv[1])
-second = doc.audit()
-for e in list(auditor.errors) + list(second.errors):
-    print('ERROR', e.code, e.message)
-for f in list(auditor.fixes) + list(second.fixes):
-    print('FIX', f.code, f.message)
-blocks = set(b.name.lower() for b in doc.blocks)
+const std::string kCheckScript = std::string(kEzdxfAuditScript) + R"(blocks = set(b.name.lower() for b in doc.blocks)
 linetypes = set(l.dxf.name.lower() for l in doc.linetypes) | {'bylayer', 'byblock'}
 layers = set(l.dxf.name.lower() for l in doc.layers)
-msp = doc.modelspace()
 count = 0
 for e in msp:
     count += 1

@@ -44,6 +44,17 @@ void CopyDataFiles(const std::string& dir) {
                     fs::copy_options::overwrite_existing);
 }
 
+const char* const kEzdxfAuditScript = R"(import sys
+from ezdxf import recover
+doc, auditor = recover.readfile(sys.argv[1])
+second = doc.audit()
+for e in list(auditor.errors) + list(second.errors):
+    print('ERROR', e.code, e.message)
+for f in list(auditor.fixes) + list(second.fixes):
+    print('FIX', f.code, f.message)
+msp = doc.modelspace()
+)";
+
 int RunTool(const std::string& command, std::string& output) {
   output.clear();
   FILE* p = popen((command + " 2>&1").c_str(), "r");

@@ -29,6 +29,12 @@ void CopyDataFiles(const std::string& dir);
 // streams together).
 int RunTool(const std::string& command, std::string& output);
 
+// The start of a Python script for /usr/bin/python3 that reads the DXF file
+// named by its first argument with ezdxf's recover, audits it and prints
+// every error ("ERROR ...") and fix ("FIX ..."); it leaves `doc` and `msp`
+// (the model space) for the lines a test adds.
+extern const char* const kEzdxfAuditScript;
+
 // Makes dir the current directory for the life of the object.
 class ScopedCurrentDirectory {
  public:

@@ -31,16 +31,7 @@ std::string Piece(const char* name) {
 }
 
 // ezdxf recovers and audits the file; every error or fix is a problem.
-const char* const kAuditScript = R"(import sys
-from ezdxf import recover
-doc, auditor = recover.readfile(sys.argv[1])
-second = doc.audit()
-for e in list(auditor.errors) + list(second.errors):
-    print('ERROR', e.code, e.message)
-for f in list(auditor.fixes) + list(second.fixes):
-    print('FIX', f.code, f.message)
-msp = doc.modelspace()
-contour = '\u7b49\u9ad8\u7ebf'
+const std::string kAuditScript = std::string(test::kEzdxfAuditScript) + R"(contour = '\u7b49\u9ad8\u7ebf'
 print('splines', len(msp.query('SPLINE')))
 print('on-contour-layer', len(msp.query('SPLINE[layer=="%s"]' % contour)))
 print('layers', ' '.join(sorted(l.dxf.name for l in doc.layers if l.dxf.name.isascii())))
