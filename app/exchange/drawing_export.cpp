@@ -12,6 +12,7 @@
 #include "core/road_view.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "symbols/dxf_entities.h"
 #include "symbols/feature_dxf.h"
 
 namespace qv {
@@ -89,10 +90,9 @@ namespace {
 // The grids' points as point symbols on layer index 0 with colour 0.
 void WriteGridPoints(DxfWriter& w, const SymbolDxfOptions& options,
                      const std::vector<DrawingGridPoint>& points, int32_t symbol) {
-  const std::string block = std::to_string(options.tables ? options.tables->PointCode(symbol) : 0);
-  const double s = 0.001 * w.ctx().DxfOutputScale;
+  if (!options.tables) return;
   for (const DrawingGridPoint& p : points)
-    WriteDxfInsert(w, 0, 0, block, p.east, p.north, p.elevation, s, 0);
+    WriteDxfPointSymbol(w, *options.tables, 0, 0, p.north, p.east, p.elevation, symbol);
 }
 
 int64_t LastOf(int32_t last, size_t size) {
