@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "qt/directory_chooser_qt.h"
 #include "qt/main_window.h"
 #include "qt/qt_host.h"
+#include "qt/translation.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("QVTOOLS"));
   // Numbers are read and written with '.' whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
+  // Qt's own buttons and dialogs speak Chinese like the program, and show
+  // dates the Chinese way.
+  qv::InstallQtChineseTranslation();
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   const QString cjk = QStringLiteral("WenQuanYi Zen Hei");
   if (QFontDatabase::families().contains(cjk)) {
     QFont font(cjk);

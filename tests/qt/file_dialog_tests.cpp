@@ -3,12 +3,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +22,7 @@
 #include "core/form1.h"
 #include "platform/text.h"
 #include "qt/qt_host.h"
+#include "qt/translation.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -187,6 +192,24 @@ TEST_F(FileDialogs, DialogsOpenInTheFolderUsedLast) {
   EXPECT_EQ(form.StringGrid1->Cell(0, 1), "A");
   EXPECT_EQ(Run(&TForm1::CASS1Click, QString()).folder, Q(other));
   EXPECT_EQ(Run(&TForm1::Button1Click, QString()).folder, Q(other));
+}
+
+// With Qt's Chinese translation, the standard buttons and the file dialog
+// speak Chinese like the program.
+TEST(StandardDialogs, SpeakChinese) {
+  QTranslator* translator = InstallQtChineseTranslation();
+  ASSERT_NE(translator, nullptr) << "Qt's Chinese translation (qt6-translations-l10n) is not installed";
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QVTOOLS"), QStringLiteral("text"), QMessageBox::Ok);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text().toStdString(), U8(u8"确定"));
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), U8(u8"取消"));
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text().toStdString().rfind(U8(u8"保存"), 0), 0u);
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 }  // namespace
