@@ -19,8 +19,6 @@ const char* const kErrorCaption = "错误信息";
 const char* const kContourLayer = "等高线";
 const char* const kBadInterval = "等高距必须是大于0的整数";
 const char* const kNoTemplate = "不能读取DXF模板文件 ";
-const char* const kCannotCreate = "不能创建文件 ";
-const char* const kWriteFailed = "写文件出错 ";
 
 bool Above(const Tin& tin, int32_t v) { return tin.elevation[v] >= tin.contourLevel; }
 
@@ -339,9 +337,11 @@ void TForm1::Button4Click() {
     Memo1->Add("最大高程：" + FloatToStr(GetTinMaxZ(tin)));
     Memo1->Add("");
 
+    // Written through a temporary file: an existing drawing is replaced only
+    // by a complete one (no backup is kept).
     OutputSink sink;
-    if (!sink.Open(output)) {
-      host().MessageBox(kCannotCreate + output, kErrorCaption);
+    if (WriteResult r = sink.Open(output); !r) {
+      host().MessageBox(WriteFailureMessage(output, r), kErrorCaption);
       return;
     }
     if (!start.empty()) SetCurrentDirectory(start);
@@ -366,8 +366,8 @@ void TForm1::Button4Click() {
     TraceContours(tin, out, interval);
     dxf.Raw("\r\n");
     dxf.Raw(pieces[2]);
-    if (!sink.Close()) {
-      host().MessageBox(kWriteFailed + output, kErrorCaption);
+    if (WriteResult r = sink.Close(); !r) {
+      host().MessageBox(WriteFailureMessage(output, r), kErrorCaption);
       return;
     }
   }

@@ -171,10 +171,11 @@ bool OpenProject(TForm1& form, const std::string& path) {
   std::string bytes;
   ParseResult r;
   auto data = std::make_unique<ProjectData>();
-  if (!ReadWholeFile(path, bytes))
-    r.fault = ProjectFault::Unreadable;
-  else
-    r = ParseProject(bytes, form.st().units, *data);
+  if (ReadResult read = ReadWholeFile(path, bytes); !read) {
+    form.host().MessageBox(ReadFailureMessage(path, read), kErrorCaption);
+    return false;
+  }
+  r = ParseProject(bytes, form.st().units, *data);
   if (!r.ok()) {
     form.host().MessageBox(OpenFailureMessage(path, r), kErrorCaption);
     return false;
@@ -210,8 +211,9 @@ std::string BuildProjectFile(TForm1& form) {
 
 bool SaveProject(TForm1& form, const std::string& path) {
   std::string bytes = BuildProjectFile(form);
-  if (WriteFileAtomically(path, bytes, [&] { return MakeBackup(path); })) return true;
-  form.host().MessageBox("无法保存文件: " + path, kErrorCaption);
+  const WriteResult r = ReplaceFile(path, bytes, /*keepBackup=*/true);
+  if (r) return true;
+  form.host().MessageBox(WriteFailureMessage(path, r), kErrorCaption);
   return false;
 }
 

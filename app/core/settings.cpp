@@ -218,8 +218,8 @@ std::string SettingsPath(const TForm1& form) {
   return PathJoin(form.st().StartDirectory, "Settings.ini");
 }
 
-bool SaveSettings(TForm1& form) {
-  return WriteFileAtomically(SettingsPath(form), SettingsText(form.st().units));
+WriteResult SaveSettings(TForm1& form) {
+  return ReplaceFile(SettingsPath(form), SettingsText(form.st().units));
 }
 
 void LoadSettings(TForm1& form) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/units.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -45,7 +46,7 @@ void ShowUnits(TForm1& form);
 std::string SettingsPath(const TForm1& form);
 // Writes "Settings.ini" (replacing it whole); false when it could not be
 // written.
-bool SaveSettings(TForm1& form);
+WriteResult SaveSettings(TForm1& form);
 // Reads "Settings.ini" into the settings and shows them; a missing file is
 // first written with the settings as they stand.
 void LoadSettings(TForm1& form);

@@ -22,8 +22,8 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
-  if (!SaveSettings(*this))
-    host().MessageBox("Cannot write " + SettingsPath(*this), "Error");
+  if (WriteResult r = SaveSettings(*this); !r)
+    host().MessageBox(WriteFailureMessage(SettingsPath(*this), r), "错误信息");
 }
 
 void TForm1::PageControl1Change() {

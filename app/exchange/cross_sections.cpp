@@ -52,16 +52,11 @@ std::vector<std::string> ExportFileNames(const List& list, std::string_view ext)
   return SectionFileNames(names, ext);
 }
 
-// Writes the lines, each ended by "\r\n"; an existing file is replaced only
-// by a complete one.
-void SaveLines(const std::vector<std::string>& lines, const std::string& path) {
-  std::string bytes;
-  for (const auto& l : lines) {
-    bytes += l;
-    bytes += "\r\n";
-  }
-  if (!WriteFileAtomically(path, bytes))
-    throw Exception("Cannot create file \"" + TextFromNative(path) + "\"");
+// Writes the memo's lines, each ended by "\r\n"; an existing file is
+// replaced only by a complete one.
+void SaveLines(const TMemo& memo, const std::string& path) {
+  if (WriteResult r = memo.SaveToFile(path); !r)
+    throw Exception(WriteFailureMessage(TextFromNative(path), r));
 }
 
 }  // namespace
@@ -183,7 +178,7 @@ void TForm1::N4Click() {
   std::vector<std::string> files = ExportFileNames(list, ".txt");
   for (size_t k = 0; k < list.size(); ++k) {
     ShowSection(*this, list[k]);
-    SaveLines(Memo2->Lines(), PathJoin(dir, files[k]));
+    SaveLines(*Memo2, PathJoin(dir, files[k]));
   }
 }
 
@@ -210,7 +205,7 @@ void TForm1::DXF2Click() {
     Chart1->Series1.Clear();
     Chart1->Refresh();
     Memo2->SetLines(SectionDxfLines(s, scaleX, scaleY, handle));
-    SaveLines(Memo2->Lines(), PathJoin(dir, files[k]));
+    SaveLines(*Memo2, PathJoin(dir, files[k]));
   }
   Memo2->Clear();
 }

@@ -70,21 +70,12 @@ LineFields SplitFields(std::string_view line, int maxFields, size_t maxBytes) {
 }
 
 void LoadTextLines(const std::string& path, TStringList& lines) {
-  if (!lines.LoadFromFile(path)) throw Exception("Cannot open file \"" + path + "\"");
+  if (ReadResult r = lines.LoadFromFile(path); !r) throw Exception(ReadFailureMessage(path, r));
 }
 
 void SaveTextLines(const std::string& path, const TStringList& lines, bool backup) {
-  std::string bytes;
-  size_t size = 0;
-  for (const auto& l : lines.Lines) size += l.size() + 2;
-  bytes.reserve(size);
-  for (const auto& l : lines.Lines) {
-    bytes += l;
-    bytes += "\r\n";
-  }
-  if (backup && !MakeBackup(path))
-    throw Exception("Cannot rename file \"" + path + "\" to \"" + BackupName(path) + "\"");
-  if (!WriteFileAtomically(path, bytes)) throw Exception("Cannot create file \"" + path + "\"");
+  if (WriteResult r = lines.SaveToFile(path, backup); !r)
+    throw Exception(WriteFailureMessage(path, r));
 }
 
 void ClearGridColumns(TStringGrid& grid, int cols) {

@@ -1,7 +1,6 @@
 #include "platform/components.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qv {
 
@@ -9,17 +8,11 @@ namespace {
 const std::string kEmpty;
 }
 
-bool TStringList::LoadFromFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+ReadResult TStringList::LoadFromFile(const std::string& path) {
   std::string all;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  SetText(all);
-  return ok;
+  ReadResult r = ReadWholeFile(path, all);
+  if (r) SetText(all);
+  return r;
 }
 
 void TStringList::SetText(std::string_view all) {
@@ -35,16 +28,20 @@ void TStringList::SetText(std::string_view all) {
   if (start < all.size()) Lines.emplace_back(all.substr(start));
 }
 
-bool TStringList::SaveToFile(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
+std::string TStringList::Text() const {
+  size_t size = 0;
+  for (const auto& l : Lines) size += l.size() + 2;
+  std::string all;
+  all.reserve(size);
   for (const auto& l : Lines) {
-    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size();
-    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+    all += l;
+    all += "\r\n";
   }
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  return all;
+}
+
+WriteResult TStringList::SaveToFile(const std::string& path, bool keepBackup) const {
+  return ReplaceFile(path, Text(), keepBackup);
 }
 
 void TStringGrid::SetColCount(int n) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace qv {
 
 class DeviceContext;
@@ -81,12 +83,14 @@ class TStringList {
   void Add(std::string_view s) { Lines.emplace_back(s); }
   void Clear() { Lines.clear(); }
   int Count() const { return static_cast<int>(Lines.size()); }
-  // Loads a file as lines (CR LF, LF or CR ends); false when it cannot be read.
-  bool LoadFromFile(const std::string& path);
+  // Loads a regular file as lines (CR LF, LF or CR ends).
+  ReadResult LoadFromFile(const std::string& path);
   // Sets the lines from text by the same line-end rules.
   void SetText(std::string_view text);
-  // Writes every line followed by "\r\n"; false on any failure.
-  bool SaveToFile(const std::string& path) const;
+  // Replaces the file by every line followed by "\r\n" (see ReplaceFile).
+  WriteResult SaveToFile(const std::string& path, bool keepBackup = false) const;
+  // The lines as one text, each followed by "\r\n".
+  std::string Text() const;
 };
 
 // A grid of text cells.  Cells outside the column or row count are stored as
@@ -264,7 +268,7 @@ class TMemo : public TComponent {
     lines_.Lines = std::move(lines);
     Changed();
   }
-  bool SaveToFile(const std::string& path) const { return lines_.SaveToFile(path); }
+  WriteResult SaveToFile(const std::string& path) const { return lines_.SaveToFile(path); }
 
  private:
   TStringList lines_;

@@ -1,55 +1,302 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <random>
 
 namespace qv {
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+namespace {
+
+// Writes all bytes, resuming after interruptions and short writes; 0 or the
+// errno of the failed write.
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Flushes a file to the disk; file systems that cannot flush are taken as
+// flushed.
+int SyncFile(int fd) {
+  if (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return errno;
+}
+
+std::atomic<uint64_t>& NameSequence() {
+  static std::atomic<uint64_t> next{[] {
+    std::random_device rd;
+    return (uint64_t(rd()) << 32) ^ rd() ^ uint64_t(::getpid()) << 16;
+  }()};
+  return next;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec) bytes.reserve(static_cast<size_t>(size));
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {ReadFault::Open, errno};
+  // A folder, device or FIFO is refused before it is opened: opening a FIFO
+  // would wait for a writer, reading a device might never end.
+  if (!S_ISREG(st.st_mode)) return {ReadFault::NotAFile, S_ISDIR(st.st_mode) ? EISDIR : ENODEV};
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {ReadFault::Open, errno};
+  ReadResult r;
+  if (::fstat(fd, &st) != 0) {
+    r = {ReadFault::Read, errno};
+  } else if (!S_ISREG(st.st_mode)) {  // replaced since it was looked at
+    r = {ReadFault::NotAFile, S_ISDIR(st.st_mode) ? EISDIR : ENODEV};
+  } else {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r = {ReadFault::Read, errno};
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!r) bytes.clear();
+  return r;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         const std::function<bool()>& beforeReplace) {
-  std::string tmp = path + ".tmp~";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok && beforeReplace) ok = beforeReplace();
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+std::string ReadFailureMessage(const std::string& path, const ReadResult& r) {
+  switch (r.fault) {
+    case ReadFault::None: return {};
+    case ReadFault::Open:
+      return (r.error == ENOENT ? "文件不存在: " : "无法打开文件: ") + path;
+    case ReadFault::NotAFile:
+      return (r.error == EISDIR ? "所选的是文件夹, 不是文件: "
+                                : "所选的不是普通文件 (设备或管道), 没有读取: ") +
+             path;
+    case ReadFault::Read: return "读取文件出错: " + path;
+  }
+  return {};
 }
 
-std::string BackupName(const std::string& path) {
-  std::filesystem::path p(path);
-  p.replace_extension(".BAK");
-  return p.string();
+std::string WriteFailureMessage(const std::string& path, const WriteResult& r) {
+  std::string why;
+  switch (r.fault) {
+    case WriteFault::None: return {};
+    case WriteFault::Folder: why = "这是一个文件夹"; break;
+    case WriteFault::Link: why = "这是一个符号链接, 不通过它写入"; break;
+    case WriteFault::Special: why = "这不是普通文件 (设备或管道)"; break;
+    case WriteFault::ReadOnly: why = "文件是只读的"; break;
+    case WriteFault::NoFolder: why = "所在的文件夹不存在或无法访问"; break;
+    case WriteFault::Create:
+      why = (r.error == EACCES || r.error == EPERM || r.error == EROFS)
+                ? "没有在所在文件夹中写入的权限"
+                : "无法在所在文件夹中创建文件";
+      break;
+    case WriteFault::Write:
+      why = (r.error == ENOSPC || r.error == EDQUOT) ? "磁盘空间不足"
+            : r.error == EFBIG                       ? "文件超过允许的大小"
+                                                     : "写入磁盘出错";
+      break;
+    case WriteFault::Backup: why = "无法建立备份文件 " + BackupName(path); break;
+    case WriteFault::Replace: why = "无法替换原文件"; break;
+  }
+  return "无法保存文件: " + path + "\r\n" + why + ", 原文件没有改变。";
 }
 
-bool MakeBackup(const std::string& path) {
-  if (!FileExists(path)) return true;
-  std::string bak = BackupName(path);
-  if (bak == path) return true;  // the file is itself a backup: keep it
-  std::remove(bak.c_str());
-  return std::rename(path.c_str(), bak.c_str()) == 0;
+std::string BackupName(const std::string& path) { return path + ".BAK"; }
+
+std::string TemporaryName(std::string_view base, uint64_t n) {
+  // splitmix64: neighbouring numbers give unrelated names.
+  uint64_t z = n + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+  std::string name = ".";
+  name += base.size() <= 64 ? base : std::string_view("qv");
+  name += '.';
+  for (int i = 0; i < 10; ++i, z >>= 5) name += kDigits[z & 31];
+  name += ".tmp";
+  return name;
+}
+
+void SetTemporaryNameSequence(uint64_t next) { NameSequence().store(next); }
+
+WriteResult ReplacingFile::Open(const std::string& path, bool keepBackup) {
+  Abort();
+  status_ = {};
+  keepBackup_ = keepBackup;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  base_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base_.empty() || base_ == "." || base_ == "..") {
+    status_ = {WriteFault::Folder, EISDIR};
+    return status_;
+  }
+  dir_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) {
+    Fail(WriteFault::NoFolder, errno);
+    return status_;
+  }
+  struct stat st;
+  exists_ = ::fstatat(dir_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists_ && errno != ENOENT) {
+    Fail(WriteFault::NoFolder, errno);
+    return status_;
+  }
+  if (exists_) {
+    if (S_ISDIR(st.st_mode)) return Fail(WriteFault::Folder, EISDIR), status_;
+    if (S_ISLNK(st.st_mode)) return Fail(WriteFault::Link, ELOOP), status_;
+    if (!S_ISREG(st.st_mode)) return Fail(WriteFault::Special, ENODEV), status_;
+    // A file without any write permission is read-only even for the
+    // administrator, who could otherwise replace it.
+    if ((st.st_mode & 0222) == 0 || ::faccessat(dir_, base_.c_str(), W_OK, AT_EACCESS) != 0)
+      return Fail(WriteFault::ReadOnly, EACCES), status_;
+    mode_ = st.st_mode & 0777;
+    if (keepBackup_) {
+      struct stat bak;
+      const std::string bakName = base_ + ".BAK";
+      if (::fstatat(dir_, bakName.c_str(), &bak, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(bak.st_mode))
+        return Fail(WriteFault::Backup, EISDIR), status_;
+    }
+  }
+  // A new file gets the mode the user's umask gives; a replaced one its own.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(base_, NameSequence().fetch_add(1));
+    fd_ = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = std::move(name);
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  if (fd_ < 0) return Fail(WriteFault::Create, errno), status_;
+  // Best effort: a file system without modes (a FAT memory stick) refuses.
+  if (exists_) (void)::fchmod(fd_, mode_);
+  return status_;
+}
+
+bool ReplacingFile::Write(const void* data, size_t size) {
+  if (!status_) return false;
+  if (fd_ < 0) {
+    status_ = {WriteFault::Create, EBADF};
+    return false;
+  }
+  if (int e = WriteAll(fd_, data, size)) {
+    Fail(WriteFault::Write, e);
+    return false;
+  }
+  return true;
+}
+
+WriteResult ReplacingFile::Commit() {
+  if (!status_) return status_;
+  if (fd_ < 0) return status_ = {WriteFault::Create, EBADF};
+  if (int e = SyncFile(fd_)) return Fail(WriteFault::Write, e), status_;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail(WriteFault::Write, errno), status_;
+  if (keepBackup_ && exists_) {
+    WriteResult b = Backup();
+    if (!b) return Fail(b.fault, b.error), status_;
+  }
+  if (::renameat(dir_, temp_.c_str(), dir_, base_.c_str()) != 0)
+    return Fail(WriteFault::Replace, errno), status_;
+  temp_.clear();
+  // The names are in place; flushing the folder makes them last through a
+  // power cut.  A folder that cannot be flushed changes nothing now.
+  (void)SyncFile(dir_);
+  Abort();
+  return status_;
+}
+
+// The old target gets a second name (a hard link, or a flushed copy where
+// the file system has no links), which then replaces the older backup in
+// one rename.
+WriteResult ReplacingFile::Backup() {
+  std::string holder;
+  int e = EEXIST;
+  // ENOENT: another writer replaced the file between the lookup and the
+  // link; its name holds that writer's file now.
+  for (int attempt = 0; attempt < 100 && (e == EEXIST || e == ENOENT); ++attempt) {
+    holder = TemporaryName(base_ + ".BAK", NameSequence().fetch_add(1));
+    e = ::linkat(dir_, base_.c_str(), dir_, holder.c_str(), 0) == 0 ? 0 : errno;
+  }
+  if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK || e == ENOSYS) {
+    int in = ::openat(dir_, base_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int out = -1;
+    e = in < 0 ? errno : 0;
+    for (int attempt = 0; attempt < 100 && !e; ++attempt) {
+      holder = TemporaryName(base_ + ".BAK", NameSequence().fetch_add(1));
+      out = ::openat(dir_, holder.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     mode_);
+      if (out >= 0) break;
+      e = errno == EEXIST ? 0 : errno;
+    }
+    if (out < 0 && !e) e = EEXIST;
+    char buf[1 << 16];
+    while (!e && out >= 0) {
+      ssize_t n = ::read(in, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        e = n < 0 ? errno : SyncFile(out);
+        break;
+      }
+      e = WriteAll(out, buf, static_cast<size_t>(n));
+    }
+    if (out >= 0 && ::close(out) != 0 && !e) e = errno;
+    if (in >= 0) ::close(in);
+    if (e && out >= 0) ::unlinkat(dir_, holder.c_str(), 0);
+  }
+  if (e) return {WriteFault::Backup, e};
+  const std::string bakName = base_ + ".BAK";
+  if (::renameat(dir_, holder.c_str(), dir_, bakName.c_str()) != 0) {
+    e = errno;
+    ::unlinkat(dir_, holder.c_str(), 0);
+    return {WriteFault::Backup, e};
+  }
+  // When the backup already was another name of the same file (a writer at
+  // the same moment made it), the rename leaves both names: drop ours.
+  ::unlinkat(dir_, holder.c_str(), 0);
+  return {};
+}
+
+void ReplacingFile::Fail(WriteFault fault, int error) {
+  if (status_) status_ = {fault, error};
+  Abort();
+}
+
+void ReplacingFile::Abort() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
+  temp_.clear();
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = -1;
+}
+
+WriteResult ReplaceFile(const std::string& path, std::string_view bytes, bool keepBackup) {
+  ReplacingFile f;
+  if (WriteResult r = f.Open(path, keepBackup); !r) return r;
+  f.Write(bytes);
+  return f.Commit();
 }
 
 std::string PathJoin(const std::string& dir, const std::string& name) {
@@ -130,36 +377,30 @@ bool BinaryWriter::PatchInt32(size_t offset, int32_t v) {
   return true;
 }
 
-OutputSink::~OutputSink() {
-  if (file_) std::fclose(file_);
-}
-
-bool OutputSink::Open(const std::string& path) {
-  if (file_) Close();
-  failed_ = false;
+WriteResult OutputSink::Open(const std::string& path, bool keepBackup) {
   buf_.clear();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) failed_ = true;
-  return file_ != nullptr;
+  return file_.Open(path, keepBackup);
 }
 
 void OutputSink::Flush() {
-  if (!file_ && !failed_) return;  // in memory: keep it all
-  if (!buf_.empty() && file_ && !failed_) {
-    if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) failed_ = true;
+  if (!file_.IsOpen()) {
+    // Never opened: the sink keeps everything in memory.  A failed open or
+    // write drops it.
+    if (!file_.Status().ok()) buf_.clear();
+    return;
   }
+  file_.Write(buf_);
   buf_.clear();
 }
 
-bool OutputSink::Close() {
+WriteResult OutputSink::Close() {
   Flush();
-  if (file_) {
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-  } else {
-    failed_ = true;
-  }
-  return !failed_;
+  return file_.Commit();
+}
+
+void OutputSink::Abort() {
+  buf_.clear();
+  file_.Abort();
 }
 
 }  // namespace qv

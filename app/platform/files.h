@@ -1,6 +1,6 @@
-// Files: whole-file reads, a checked little-endian binary reader and writer,
-// a buffered output sink that remembers write errors, the backup helper and
-// the path join.
+// Files: whole-file reads of regular files, the one safe way to replace a
+// file (with its backup), a checked little-endian binary reader and writer,
+// a buffered output sink that writes through it, and the path join.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +12,111 @@
 
 namespace qv {
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-// Writes bytes to a temporary file beside path and renames it over path, so
-// an existing file is replaced only by a complete one.  Returns false (and
-// leaves path as it was) on any failure.  beforeReplace, when given, runs
-// once the temporary file is complete and before the rename (a backup of the
-// old file, say); when it returns false nothing is replaced.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         const std::function<bool()>& beforeReplace = {});
+// Why a file could not be read.
+enum class ReadFault {
+  None,
+  Open,      // missing, or the user may not read it
+  NotAFile,  // a folder, device, FIFO or socket: nothing is read
+  Read,      // reading failed part way
+};
 
-// The backup of a file: its own name with the extension ".BAK" in its own
-// directory ("d/p.dxf" -> "d/p.BAK").
+struct ReadResult {
+  ReadFault fault = ReadFault::None;
+  int error = 0;  // errno of the failed call
+  bool ok() const { return fault == ReadFault::None; }
+  explicit operator bool() const { return ok(); }
+};
+
+// Reads a whole regular file.  Anything else (a folder, a device, a FIFO) is
+// refused without reading a byte and without waiting for a writer.
+ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+// The message a command shows when a file it was asked to open cannot be read.
+std::string ReadFailureMessage(const std::string& path, const ReadResult& r);
+
+// Why a file could not be written.  Whatever the fault, the file and its
+// older backup are as they were and no temporary file is left behind.
+enum class WriteFault {
+  None,
+  Folder,     // the target is a folder
+  Link,       // the target is a symbolic link: it is neither followed nor replaced
+  Special,    // the target is a device, FIFO or socket
+  ReadOnly,   // the user may not write the target
+  NoFolder,   // the target's folder cannot be opened
+  Create,     // no new file can be made in the target's folder
+  Write,      // writing or flushing the new content failed (a full disk, a size limit)
+  Backup,     // the old file could not become the backup
+  Replace,    // the new file could not take the target's name
+};
+
+struct WriteResult {
+  WriteFault fault = WriteFault::None;
+  int error = 0;  // errno of the failed call
+  bool ok() const { return fault == WriteFault::None; }
+  explicit operator bool() const { return ok(); }
+};
+
+// The message a command shows when it could not write a file: the file and
+// the reason, in the program's language.
+std::string WriteFailureMessage(const std::string& path, const WriteResult& r);
+
+// The backup of a file: its whole name followed by ".BAK" in its own folder
+// ("d/survey.qvr" -> "d/survey.qvr.BAK").
 std::string BackupName(const std::string& path);
-// Moves an existing file to its backup, replacing an older backup.  Returns
-// false when the file exists and could not be moved; true when there was no
-// file or it was moved.
-bool MakeBackup(const std::string& path);
+
+// Replaces a file safely, as a stream.  Open makes a new temporary file
+// with a unique name in the target's folder (created exclusively, never
+// through a symbolic link); Write appends to it; Commit flushes it to the
+// disk, gives it the mode of the file it replaces (a new file gets the usual
+// mode of the user's umask), renames it over the target and flushes the
+// folder.  With a backup, an existing target becomes BackupName(target) only
+// once the new content is complete and flushed, in one rename that replaces
+// an older backup, so the target and one of the two backups exist at every
+// moment.  A file that is not committed (Abort, a failed write, destruction)
+// is removed and the target stays as it was.
+//
+// The target's own name is taken as it stands: a folder, a symbolic link, a
+// device or a file the user may not write is refused before anything is
+// written.  Only the chosen folder is ever written to.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile() { Abort(); }
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  WriteResult Open(const std::string& path, bool keepBackup = false);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Appends bytes; false once any write has failed (the failure is kept and
+  // reported by Commit).
+  bool Write(const void* data, size_t size);
+  bool Write(std::string_view s) { return Write(s.data(), s.size()); }
+  // Completes the replacement; on any failure nothing is replaced.
+  WriteResult Commit();
+  // Abandons the new content: the temporary file is removed.
+  void Abort();
+  const WriteResult& Status() const { return status_; }
+
+ private:
+  void Fail(WriteFault fault, int error);
+  WriteResult Backup();
+  int dir_ = -1;
+  int fd_ = -1;
+  std::string base_;  // the target's name within its folder
+  std::string temp_;  // the temporary file's name within the folder
+  bool exists_ = false;
+  bool keepBackup_ = false;
+  unsigned mode_ = 0;
+  WriteResult status_;
+};
+
+// Writes bytes as the whole new content of path through a ReplacingFile.
+WriteResult ReplaceFile(const std::string& path, std::string_view bytes, bool keepBackup = false);
+
+// Temporary names: the n-th candidate for a target named base.  Candidates
+// are drawn from a per-process sequence; tests may fix its start to know the
+// names that will be tried.
+std::string TemporaryName(std::string_view base, uint64_t n);
+void SetTemporaryNameSequence(uint64_t next);
 
 // Joins a directory and a file name with "/".
 std::string PathJoin(const std::string& dir, const std::string& name);
@@ -80,18 +168,19 @@ class BinaryWriter {
 };
 
 // A buffered output file.  Writes go to memory and reach the file in large
-// blocks; a failed open or write is remembered and reported by Close().
-// A sink that was never opened keeps everything in memory (Buffer()), for a
-// file that is written whole only once it is complete.
+// blocks, through a ReplacingFile: the target is replaced only by Close, and
+// only when every write succeeded; a sink dropped without Close leaves the
+// target as it was.  A sink that was never opened keeps everything in memory
+// (Buffer()).
 class OutputSink {
  public:
   OutputSink() = default;
-  ~OutputSink();
+  ~OutputSink() = default;
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
-  bool Open(const std::string& path);  // creates or truncates
-  bool IsOpen() const { return file_ != nullptr; }
+  WriteResult Open(const std::string& path, bool keepBackup = false);
+  bool IsOpen() const { return file_.IsOpen(); }
   void Write(std::string_view s) {
     buf_.append(s);
     if (buf_.size() >= kFlushAt) Flush();
@@ -105,16 +194,18 @@ class OutputSink {
   void Commit() {
     if (buf_.size() >= kFlushAt) Flush();
   }
-  // Flushes, closes and returns true when every write reached the file.
-  bool Close();
-  bool Failed() const { return failed_; }
+  // Flushes and replaces the target; the result tells whether every write
+  // reached the file and the file took its place.
+  WriteResult Close();
+  // Abandons what was written: the target stays as it was.
+  void Abort();
+  bool Failed() const { return !file_.Status().ok(); }
 
  private:
   static constexpr size_t kFlushAt = 1 << 20;
   void Flush();
-  std::FILE* file_ = nullptr;
+  ReplacingFile file_;
   std::string buf_;
-  bool failed_ = false;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ BENCHMARK(BM_ProjectFullPointArray);
 
 constexpr int kEntities = 20000;
 
+// Both writers write a real file: the sink through its temporary file,
+// flushed to the disk and renamed, the reference in place.
+std::string BenchFile() {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/qv_map_view_bench.dxf";
+}
+
 void BM_DxfCircleAndInsert(benchmark::State& state) {
   MapModel map;
   map.LayerNames[1] = "POINTS";
@@ -58,7 +66,7 @@ void BM_DxfCircleAndInsert(benchmark::State& state) {
   ctx.DxfLinetypeName = "BYLAYER";
   for (auto _ : state) {
     OutputSink sink;
-    sink.Open("/dev/null");
+    sink.Open(BenchFile());
     DxfWriter w(sink, ctx, map);
     for (int i = 0; i < kEntities; ++i) {
       WriteDxfInsert(w, 1, 3, "125", 500000.125 + i, 3500000.5 + i, 101.25, 1, 0);
@@ -75,7 +83,7 @@ void BM_DxfCircleAndInsertFprintf(benchmark::State& state) {
   const char* layer = "POINTS";
   int handle = 6000;
   for (auto _ : state) {
-    std::FILE* f = std::fopen("/dev/null", "wb");
+    std::FILE* f = std::fopen(BenchFile().c_str(), "wb");
     for (int i = 0; i < kEntities; ++i) {
       std::fprintf(f, "\r\n  0\r\nINSERT\r\n  5\r\n%X\r\n100\r\nAcDbEntity", handle++);
       std::fprintf(f, "\r\n  8\r\n%s\r\n 62\r\n%d\r\n100\r\nAcDbBlockReference", layer, 3);
@@ -97,6 +105,7 @@ void BM_DxfCircleAndInsertFprintf(benchmark::State& state) {
     }
     std::fclose(f);
   }
+  std::remove(BenchFile().c_str());
   state.SetItemsProcessed(state.iterations() * kEntities * 2);
 }
 BENCHMARK(BM_DxfCircleAndInsertFprintf)->Unit(benchmark::kMillisecond);

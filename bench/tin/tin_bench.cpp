@@ -69,7 +69,7 @@ double ScipySeconds() {
     std::string bytes;
     for (const Point3& p : SurveyPoints())
       for (double v : {p.n, p.e}) bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
-    if (!WriteFileAtomically(file, bytes)) return 0.0;
+    if (!ReplaceFile(file, bytes)) return 0.0;
     const std::string cmd =
         "/usr/bin/python3 -c \""
         "import sys, time, numpy as np\n"

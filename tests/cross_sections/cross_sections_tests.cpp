@@ -1,6 +1,7 @@
 // The cross-section page: showing a section, and the text and DXF exports.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -284,7 +285,8 @@ TEST_F(CrossSectionPage, FailedWriteIsReportedAndEarlierFilesStay) {
   fs::create_directory(tmp.File("B.txt"));  // a directory holds the second name
   Export(&TForm1::N4Click, tmp.path());
   ASSERT_EQ(host.exceptions.size(), 1u);
-  EXPECT_EQ(host.exceptions[0], "Cannot create file \"" + tmp.File("B.txt") + "\"");
+  EXPECT_EQ(host.exceptions[0],
+            WriteFailureMessage(tmp.File("B.txt"), WriteResult{WriteFault::Folder, EISDIR}));
   EXPECT_EQ(tmp.Read("A.txt"), "1.000   2.000   \r\n");
   EXPECT_EQ(ListDir(tmp.path()), (std::vector<std::string>{"A.txt", "B.txt"}));
   host.exceptions.clear();

@@ -1,5 +1,8 @@
 #include "exchange/list_text.h"
 
+#include <cerrno>
+#include <set>
+
 #include "exchange_fixture.h"
 #include "platform/text.h"
 
@@ -234,7 +237,7 @@ TEST_F(ListTextTest, CommandsWithoutTheirPageOrRoadGridAskNothingAndChangeNothin
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(host.dialogFilters.empty());
   EXPECT_EQ(dir.Read("out.txt"), "keep\r\n");
-  EXPECT_FALSE(FileExists(dir.File("out.BAK")));
+  EXPECT_FALSE(FileExists(dir.File("out.txt.BAK")));
   EXPECT_EQ(Extents().maxN, -1e10);
 }
 
@@ -242,20 +245,35 @@ TEST_F(ListTextTest, ExportBacksUpBesideTheFileAndReportsWriteFailures) {
   Activate(form.TabSheet1);
   SetRow(*form.StringGrid1, 1, {"P1", "K", "1", "2", "3"});
   dir.Write("out.txt", "old\r\n");
-  dir.Write("out.BAK", "older\r\n");
+  dir.Write("out.txt.BAK", "older\r\n");
+  // A full disk: the file and its older backup stay, and the failure is shown.
+  EXPECT_TRUE(test::InChildWithFileSizeLimit(4, [&] {
+    host.saveAnswers.push_back(dir.File("out.txt"));
+    Click("N6");
+    return host.exceptions ==
+           std::vector<std::string>{WriteFailureMessage(dir.File("out.txt"), {WriteFault::Write, EFBIG})};
+  }));
+  EXPECT_EQ(dir.Read("out.txt"), "old\r\n");
+  EXPECT_EQ(dir.Read("out.txt.BAK"), "older\r\n");
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"out.txt", "out.txt.BAK"}));
   EXPECT_EQ(Export("N6"), "P1,1,2,3,K\r\n");
-  EXPECT_EQ(dir.Read("out.BAK"), "old\r\n");
+  EXPECT_EQ(dir.Read("out.txt.BAK"), "old\r\n");
   // A cancelled dialog changes nothing.
   Click("N6");
-  EXPECT_EQ(dir.Read("out.BAK"), "old\r\n");
+  EXPECT_EQ(dir.Read("out.txt.BAK"), "old\r\n");
   host.saveAnswers.push_back(dir.File("missing/out.txt"));
   Click("N6");
   ASSERT_EQ(host.exceptions.size(), 1u);
   EXPECT_NE(host.exceptions[0].find("missing/out.txt"), std::string::npos);
-  // An unreadable import file is reported before the grid is touched.
-  host.openAnswers.push_back(dir.File("none.txt"));
-  Click("N5");
-  EXPECT_EQ(host.exceptions.size(), 2u);
+  // An unreadable import file, or a folder, is reported before the grid is
+  // touched.
+  for (const std::string& in : {dir.File("none.txt"), dir.path()}) {
+    host.openAnswers.push_back(in);
+    Click("N5");
+  }
+  EXPECT_EQ(host.exceptions.size(), 3u);
+  EXPECT_EQ(host.exceptions.back(),
+            ReadFailureMessage(dir.path(), {ReadFault::NotAFile, EISDIR}));
   EXPECT_EQ(form.StringGrid1->Cell(0, 1), "P1");
 }
 
@@ -285,7 +303,7 @@ TEST_F(ListTextTest, CodeListExportEndsAtTheFirstRowWithoutCode) {
   dir.Write("codes.txt", "old\r\n");
   Activate(form.TabSheet1);  // the export does not look at the page
   EXPECT_EQ(Export("N14", "codes.txt"), Lines({"101,road edge", "102,"}));
-  EXPECT_FALSE(FileExists(dir.File("codes.BAK")));
+  EXPECT_FALSE(FileExists(dir.File("codes.txt.BAK")));
   EXPECT_EQ(host.dialogFilters, (std::vector<std::string>{kListTextOpenFilter}));
 }
 

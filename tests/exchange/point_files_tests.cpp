@@ -173,7 +173,7 @@ TEST_F(PointFileTest, NoMapPointsGiveAnEmptyFile) {
   dir.Write("out.txt", "old");
   EXPECT_EQ(Export("CASS4"), "");
   EXPECT_TRUE(FileExists(dir.File("out.txt")));
-  EXPECT_FALSE(FileExists(dir.File("out.BAK")));
+  EXPECT_FALSE(FileExists(dir.File("out.txt.BAK")));
 }
 
 // ---- Imports ----

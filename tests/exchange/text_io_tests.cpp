@@ -106,14 +106,14 @@ TEST(TextFiles, SaveWithBackupReplacesOlderBackupAndReportsFailures) {
   lines.Add("a,b");
   lines.Add("");
   const std::string path = dir.Write("list.txt", "old\r\n");
-  dir.Write("list.BAK", "older\r\n");
+  dir.Write("list.txt.BAK", "older\r\n");
   SaveTextLines(path, lines, true);
   EXPECT_EQ(dir.Read("list.txt"), "a,b\r\n\r\n");
-  EXPECT_EQ(dir.Read("list.BAK"), "old\r\n");
+  EXPECT_EQ(dir.Read("list.txt.BAK"), "old\r\n");
 
   SaveTextLines(path, TStringList(), false);
   EXPECT_EQ(dir.Read("list.txt"), "");
-  EXPECT_EQ(dir.Read("list.BAK"), "old\r\n");
+  EXPECT_EQ(dir.Read("list.txt.BAK"), "old\r\n");
 
   EXPECT_THROW(SaveTextLines(dir.File("missing/x.txt"), lines, true), Exception);
   TStringList in;

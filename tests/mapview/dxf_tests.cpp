@@ -9,6 +9,7 @@
 #include "core/dxf_context.h"
 #include "dxf_lines.h"
 #include "core/map_model.h"
+#include "support/test_support.h"
 
 namespace qv {
 namespace {
@@ -116,12 +117,16 @@ TEST_F(DxfFixture, WidthRule) {
 }
 
 TEST(DxfSink, WriteErrorIsRememberedAndReported) {
-  OutputSink sink;
-  ASSERT_TRUE(sink.Open("/dev/full"));
-  DxfContext ctx;
-  DxfWriter w(sink, ctx);
-  for (int i = 0; i < 100000; ++i) WriteDxfCircle(w, 0, 0, 0, 0, 1, 1, 0);
-  EXPECT_FALSE(sink.Close());
+  test::TempDir dir;
+  EXPECT_TRUE(test::InChildWithFileSizeLimit(1 << 20, [&] {
+    OutputSink sink;
+    if (!sink.Open(dir.File("d.dxf"))) return false;
+    DxfContext ctx;
+    DxfWriter w(sink, ctx);
+    for (int i = 0; i < 100000; ++i) WriteDxfCircle(w, 0, 0, 0, 0, 1, 1, 0);
+    return sink.Close().fault == WriteFault::Write;
+  }));
+  EXPECT_TRUE(test::FolderNames(dir.path()).empty());
 }
 
 }  // namespace

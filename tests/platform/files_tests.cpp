@@ -1,8 +1,17 @@
-// Files: whole-file reads and atomic writes, backups, the binary reader and
+// Files: whole-file reads of regular files, the safe replacement of a file
+// and its backup under failures, kills and concurrent writers, the binary reader and
 // writer, the output sink and string lists.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "platform/components.h"
 #include "platform/files.h"
@@ -11,35 +20,215 @@
 namespace qv {
 namespace {
 
+using test::FolderNames;
 using test::TempDir;
 
-TEST(Files, WholeFilesAndAtomicWrites) {
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+mode_t CurrentUmask() {
+  mode_t m = ::umask(022);
+  ::umask(m);
+  return m;
+}
+
+TEST(Files, ReplacesWholeFilesAndReadsOnlyRegularFiles) {
   TempDir d;
   std::string bytes;
-  EXPECT_FALSE(ReadWholeFile(d.File("none"), bytes));
-  ASSERT_TRUE(WriteFileAtomically(d.File("f"), std::string("a\0b", 3)));
+  EXPECT_EQ(ReadWholeFile(d.File("none"), bytes).fault, ReadFault::Open);
+  ASSERT_TRUE(ReplaceFile(d.File("f"), std::string("a\0b", 3)));
   ASSERT_TRUE(ReadWholeFile(d.File("f"), bytes));
   EXPECT_EQ(bytes, std::string("a\0b", 3));
-  ASSERT_TRUE(WriteFileAtomically(d.File("f"), "new"));
+  EXPECT_EQ(ModeOf(d.File("f")) & 0777, 0666 & ~CurrentUmask());  // a new file: the umask's mode
+  ASSERT_TRUE(ReplaceFile(d.File("f"), "new"));
   EXPECT_EQ(d.Read("f"), "new");
-  EXPECT_FALSE(WriteFileAtomically(d.File("no/such/dir/f"), "x"));
-  EXPECT_FALSE(FileExists(d.File("no/such/dir/f.tmp~")));
+  EXPECT_EQ(FolderNames(d.path()), std::set<std::string>{"f"});  // no temporary file left
+
+  // A folder, a FIFO (which would wait for a writer) and a device are
+  // refused without reading.
+  ASSERT_EQ(::mkfifo(d.File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(d.File("sub").c_str(), 0700), 0);
+  for (const std::string& path : {d.File("fifo"), d.File("sub"), std::string("/dev/zero")}) {
+    bytes = "x";
+    ReadResult r = ReadWholeFile(path, bytes);
+    EXPECT_EQ(r.fault, ReadFault::NotAFile) << path;
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(ReadFailureMessage(path, r).find(path), std::string::npos);
+  }
+  TStringList l;
+  EXPECT_EQ(l.LoadFromFile(d.File("fifo")).fault, ReadFault::NotAFile);
   EXPECT_EQ(PathJoin("a", "b"), "a/b");
   EXPECT_EQ(PathJoin("a/", "b"), "a/b");
   EXPECT_EQ(PathJoin("", "b"), "b");
 }
 
-TEST(Files, BackupInTheFilesOwnDirectory) {
-  EXPECT_EQ(BackupName("d/p.dxf"), "d/p.BAK");
-  EXPECT_EQ(BackupName("d.x/p"), "d.x/p.BAK");
-  EXPECT_EQ(BackupName("p.tar.qvr"), "p.tar.BAK");
+TEST(Files, ReplacedFileKeepsItsMode) {
   TempDir d;
-  EXPECT_TRUE(MakeBackup(d.File("p.dxf")));  // no file: nothing to keep
-  d.Write("p.BAK", "older");
-  d.Write("p.dxf", "current");
-  ASSERT_TRUE(MakeBackup(d.File("p.dxf")));
-  EXPECT_EQ(d.Read("p.BAK"), "current");
-  EXPECT_FALSE(FileExists(d.File("p.dxf")));
+  for (mode_t mode : {0640, 0600, 0664, 0755}) {
+    d.Write("m", "old");
+    ASSERT_EQ(::chmod(d.File("m").c_str(), mode), 0);
+    ASSERT_TRUE(ReplaceFile(d.File("m"), "new", /*keepBackup=*/true));
+    EXPECT_EQ(ModeOf(d.File("m")) & 0777, mode);
+    EXPECT_EQ(ModeOf(d.File("m.BAK")) & 0777, mode);
+    EXPECT_EQ(d.Read("m"), "new");
+  }
+}
+
+// Targets that are refused before anything is written: each stays as it was
+// and nothing is left in the folder.
+TEST(Files, RefusesFoldersLinksDevicesAndReadOnlyFiles) {
+  TempDir d;
+  TempDir outside;
+  outside.Write("secret", "keep");
+  ASSERT_EQ(::mkdir(d.File("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(outside.File("secret").c_str(), d.File("link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(d.File("fifo").c_str(), 0600), 0);
+  d.Write("readonly", "old");
+  ASSERT_EQ(::chmod(d.File("readonly").c_str(), 0444), 0);
+  const std::set<std::string> before = FolderNames(d.path());
+  const struct {
+    std::string path;
+    WriteFault fault;
+  } cases[] = {
+      {d.File("folder"), WriteFault::Folder},   {d.File("link"), WriteFault::Link},
+      {d.File("fifo"), WriteFault::Special},    {d.File("readonly"), WriteFault::ReadOnly},
+      {d.File("none/f"), WriteFault::NoFolder}, {d.path() + "/", WriteFault::Folder},
+  };
+  for (const auto& c : cases) {
+    for (bool backup : {false, true}) {
+      WriteResult r = ReplaceFile(c.path, "new", backup);
+      EXPECT_EQ(r.fault, c.fault) << c.path;
+      EXPECT_NE(WriteFailureMessage(c.path, r).find(c.path), std::string::npos);
+    }
+  }
+  EXPECT_EQ(FolderNames(d.path()), before);
+  EXPECT_EQ(d.Read("readonly"), "old");
+  EXPECT_EQ(outside.Read("secret"), "keep");
+  EXPECT_TRUE(S_ISLNK(ModeOf(d.File("link"))));
+}
+
+// A folder and a symbolic link where the temporary file is to be made: the
+// next unique name is taken, nothing is written through the link.
+TEST(Files, TemporaryNameNeverFollowsALink) {
+  TempDir d;
+  TempDir outside;
+  outside.Write("secret", "keep");
+  SetTemporaryNameSequence(1000);
+  ASSERT_EQ(::mkdir(d.File(TemporaryName("f", 1000)).c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(outside.File("secret").c_str(), d.File(TemporaryName("f", 1001)).c_str()), 0);
+  ASSERT_EQ(::symlink(outside.File("none").c_str(), d.File(TemporaryName("f", 1002)).c_str()), 0);
+  const std::set<std::string> before = FolderNames(d.path());
+  ASSERT_TRUE(ReplaceFile(d.File("f"), "new"));
+  EXPECT_EQ(d.Read("f"), "new");
+  EXPECT_EQ(outside.Read("secret"), "keep");
+  EXPECT_EQ(FolderNames(outside.path()), std::set<std::string>{"secret"});
+  std::set<std::string> after = before;
+  after.insert("f");
+  EXPECT_EQ(FolderNames(d.path()), after);
+}
+
+TEST(Files, BackupIsTheWholeNamePlusBak) {
+  EXPECT_EQ(BackupName("d/survey.qvr"), "d/survey.qvr.BAK");
+  EXPECT_EQ(BackupName("survey.txt"), "survey.txt.BAK");
+  TempDir d;
+  // No file yet: nothing to keep, an older backup stays.
+  d.Write("p.dxf.BAK", "oldest");
+  ASSERT_TRUE(ReplaceFile(d.File("p.dxf"), "first", true));
+  EXPECT_EQ(d.Read("p.dxf.BAK"), "oldest");
+  ASSERT_TRUE(ReplaceFile(d.File("p.dxf"), "second", true));
+  EXPECT_EQ(d.Read("p.dxf"), "second");
+  EXPECT_EQ(d.Read("p.dxf.BAK"), "first");
+  ASSERT_TRUE(ReplaceFile(d.File("p.dxf"), "third", false));
+  EXPECT_EQ(d.Read("p.dxf.BAK"), "first");
+  EXPECT_EQ(FolderNames(d.path()), (std::set<std::string>{"p.dxf", "p.dxf.BAK"}));
+  // A folder in the backup's place: refused before the file is touched.
+  ASSERT_EQ(::mkdir(d.File("q.BAK").c_str(), 0700), 0);
+  d.Write("q", "old");
+  EXPECT_EQ(ReplaceFile(d.File("q"), "new", true).fault, WriteFault::Backup);
+  EXPECT_EQ(d.Read("q"), "old");
+}
+
+// A full disk (a file-size limit): the target and its older backup stay, no
+// temporary file is left, and the failure is reported.
+TEST(Files, FullDiskLeavesTargetAndBackup) {
+  TempDir d;
+  d.Write("t", "old");
+  d.Write("t.BAK", "older");
+  const std::string big(256 << 10, 'n');
+  EXPECT_TRUE(test::InChildWithFileSizeLimit(64 << 10, [&] {
+    WriteResult r = ReplaceFile(d.File("t"), big, true);
+    OutputSink sink;
+    bool opened = bool(sink.Open(d.File("t"), true));
+    sink.Write(big);
+    sink.Write(big);
+    WriteResult s = sink.Close();
+    return r.fault == WriteFault::Write && r.error == EFBIG && opened &&
+           s.fault == WriteFault::Write &&
+           WriteFailureMessage(d.File("t"), r).find(d.File("t")) != std::string::npos;
+  }));
+  EXPECT_EQ(d.Read("t"), "old");
+  EXPECT_EQ(d.Read("t.BAK"), "older");
+  EXPECT_EQ(FolderNames(d.path()), (std::set<std::string>{"t", "t.BAK"}));
+}
+
+// A writer killed part way: the target and the older backup are untouched.
+TEST(Files, KilledWriteLeavesTargetAndBackup) {
+  TempDir d;
+  d.Write("t", "old");
+  d.Write("t.BAK", "older");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    OutputSink sink;
+    if (!sink.Open(d.File("t"), true)) ::_exit(1);
+    sink.Write(std::string(3 << 20, 'n'));  // reaches the temporary file
+    (void)!::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(d.Read("t"), "old");
+  EXPECT_EQ(d.Read("t.BAK"), "older");
+}
+
+// Two writers of one file at once both succeed, and a reader meanwhile sees
+// one whole version or the other, never a mixture or a short file.
+TEST(Files, ConcurrentWritersNeverTearTheFile) {
+  TempDir d;
+  const size_t size = 128 << 10;
+  ASSERT_TRUE(ReplaceFile(d.File("t"), std::string(size, 'a')));
+  std::atomic<int> running{2};
+  std::atomic<int> failures{0};
+  auto writer = [&](char fill) {
+    const std::string bytes(size, fill);
+    for (int i = 0; i < 40; ++i)
+      if (!ReplaceFile(d.File("t"), bytes, true)) ++failures;
+    --running;
+  };
+  std::thread a(writer, 'a'), b(writer, 'b');
+  int torn = 0, reads = 0;
+  std::string bytes;
+  while (running > 0 || reads == 0) {
+    ++reads;
+    if (!ReadWholeFile(d.File("t"), bytes) || bytes.size() != size ||
+        bytes.find_first_not_of(bytes[0]) != std::string::npos)
+      ++torn;
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(d.Read("t.BAK").size(), size);
+  EXPECT_EQ(FolderNames(d.path()), (std::set<std::string>{"t", "t.BAK"}));
 }
 
 TEST(Files, BinaryReaderChecksEveryRead) {
@@ -72,24 +261,35 @@ TEST(Files, BinaryReaderChecksEveryRead) {
   EXPECT_TRUE(s.Failed());
 }
 
-TEST(Files, OutputSinkRemembersFailures) {
+TEST(Files, OutputSinkReplacesTheTargetOnlyOnClose) {
   TempDir d;
+  d.Write("o", "old");
+  {
+    OutputSink dropped;
+    ASSERT_TRUE(dropped.Open(d.File("o")));
+    dropped.Write(std::string(3 << 20, 'z'));
+  }  // never closed: the target stays
+  EXPECT_EQ(d.Read("o"), "old");
   OutputSink out;
   ASSERT_TRUE(out.Open(d.File("o")));
   std::string big(3 << 20, 'z');
   out.Write(big);
   out.Write('!');
+  EXPECT_EQ(d.Read("o"), "old");
   EXPECT_TRUE(out.Close());
   EXPECT_EQ(d.Read("o").size(), big.size() + 1);
+  OutputSink aborted;
+  ASSERT_TRUE(aborted.Open(d.File("o")));
+  aborted.Write(big);
+  aborted.Abort();
+  EXPECT_EQ(d.Read("o").size(), big.size() + 1);
+  EXPECT_EQ(FolderNames(d.path()), std::set<std::string>{"o"});
   OutputSink bad;
-  EXPECT_FALSE(bad.Open(d.File("no/dir/o")));
+  EXPECT_EQ(bad.Open(d.File("no/dir/o")).fault, WriteFault::NoFolder);
   bad.Write("x");
   EXPECT_FALSE(bad.Close());
-  OutputSink full;
-  if (full.Open("/dev/full")) {
-    full.Write("x");
-    EXPECT_FALSE(full.Close());
-  }
+  OutputSink never;
+  EXPECT_FALSE(never.Close());
 }
 
 TEST(Files, StringListLines) {

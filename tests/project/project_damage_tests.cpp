@@ -94,8 +94,9 @@ TEST(ProjectDamage, RefusedWithItsMessageAndTheOpenProjectUnchanged) {
   }
   host.messages.clear();
   EXPECT_FALSE(OpenProject(form, dir.File("none.qvr")));
-  EXPECT_EQ(host.messages.at(0).text, "无法读取文件: " + dir.File("none.qvr"));
+  EXPECT_EQ(host.messages.at(0).text, "文件不存在: " + dir.File("none.qvr"));
   EXPECT_FALSE(OpenProject(form, dir.path()));  // a directory
+  EXPECT_EQ(host.messages.at(1).text, "所选的是文件夹, 不是文件: " + dir.path());
   EXPECT_EQ(test::FirstDifference(test::Snapshot(form), before), "");
 }
 

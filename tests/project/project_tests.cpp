@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -394,24 +397,46 @@ TEST_F(ProjectTest, SaveChecksEveryCellBeforeTouchingAFile) {
     ASSERT_EQ(host.exceptions.size(), 1u);
     EXPECT_NE(host.exceptions[0].find(c.message), std::string::npos) << host.exceptions[0];
     EXPECT_EQ(dir.Read("p.qvr"), old);
-    EXPECT_FALSE(FileExists(dir.File("p.BAK")));
-    EXPECT_FALSE(FileExists(dir.File("p.qvr.tmp~")));
+    EXPECT_EQ(test::FolderNames(dir.path()), std::set<std::string>{"p.qvr"});
   }
 }
 
-TEST_F(ProjectTest, SaveKeepsTheOldFileAsBackup) {
+TEST_F(ProjectTest, SaveKeepsTheOldFileAsBackupOnlyAfterSuccess) {
   Put("p.qvr", "old");
+  Put("p.qvr.BAK", "older");
+  ASSERT_EQ(::chmod(dir.File("p.qvr").c_str(), 0640), 0);
+  // A full disk: the project file and its older backup stay.
+  EXPECT_TRUE(test::InChildWithFileSizeLimit(4096, [&] {
+    return !SaveProject(form, dir.File("p.qvr")) && host.messages.size() == 1 &&
+           host.messages[0].text ==
+               WriteFailureMessage(dir.File("p.qvr"), {WriteFault::Write, EFBIG});
+  }));
+  EXPECT_EQ(dir.Read("p.qvr"), "old");
+  EXPECT_EQ(dir.Read("p.qvr.BAK"), "older");
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"p.qvr", "p.qvr.BAK"}));
   host.saveAnswers.push_back(dir.File("p.qvr"));
   form.Button2->Click();
-  EXPECT_EQ(dir.Read("p.BAK"), "old");
+  EXPECT_EQ(dir.Read("p.qvr.BAK"), "old");
   EXPECT_EQ(dir.Read("p.qvr").size(), 16574u);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("p.qvr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(host.dialogFilters.back(), kProjectFilter);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(ProjectTest, FailedWriteIsReported) {
   EXPECT_FALSE(SaveProject(form, dir.File("missing/p.qvr")));
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "无法保存文件: " + dir.File("missing/p.qvr"));
+  EXPECT_EQ(host.messages[0].text,
+            WriteFailureMessage(dir.File("missing/p.qvr"), {WriteFault::NoFolder, ENOENT}));
+  // A read-only project file is not replaced.
+  Put("ro.qvr", "old");
+  ASSERT_EQ(::chmod(dir.File("ro.qvr").c_str(), 0444), 0);
+  EXPECT_FALSE(SaveProject(form, dir.File("ro.qvr")));
+  EXPECT_EQ(host.messages.back().text,
+            WriteFailureMessage(dir.File("ro.qvr"), {WriteFault::ReadOnly, EACCES}));
+  EXPECT_EQ(dir.Read("ro.qvr"), "old");
 }
 
 TEST_F(ProjectTest, CancelledDialogsChangeNothing) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 
 #include "core/form1.h"
@@ -116,7 +117,9 @@ TEST_F(Startup, ClosingReportsASettingsFileThatCannotBeWritten) {
   form.st().StartDirectory = dir.File("gone");  // no such directory
   form.Close();
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].caption, "Error");
+  EXPECT_EQ(host.messages[0].caption, "错误信息");
+  EXPECT_EQ(host.messages[0].text,
+            WriteFailureMessage(dir.File("gone/Settings.ini"), {WriteFault::NoFolder, ENOENT}));
 }
 
 TEST_F(Startup, OnlyTheDrawingPageRedrawsTheMap) {

@@ -1,6 +1,8 @@
 // Helpers shared by the program's tests.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 
 namespace qv::test {
@@ -21,6 +23,14 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The names in a folder (the temporary files a writer left behind show here).
+std::set<std::string> FolderNames(const std::string& dir);
+
+// Runs body in a forked child whose files may not grow beyond limit bytes, as
+// on a full disk: a write past the limit fails (EFBIG; SIGXFSZ is ignored).
+// True when body returned true in the child.
+bool InChildWithFileSizeLimit(size_t limit, const std::function<bool()>& body);
 
 // Copies the start-directory files the program ships (app/data) into dir.
 void CopyDataFiles(const std::string& dir);

@@ -1,7 +1,10 @@
 // The contour tracer, its SPLINE entities and the contour command.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -539,6 +542,35 @@ TEST_F(ContourCommand, ReadsTheGridInTheDisplayUnitsAndCoordinateOrder) {
   ASSERT_EQ(maxN.rfind("最大纵坐标：", 0), 0u);
   EXPECT_NEAR(StrToFloat(maxN.substr(std::string("最大纵坐标：").size())), N0 + 12, 1e-5);
   EXPECT_GE(test::Splines(Output()).size(), 3u);
+}
+
+// The drawing is replaced only by a complete file (there is no backup): a full
+// disk leaves the old drawing, a folder of that name is refused, and a
+// replaced drawing keeps its mode.
+TEST_F(ContourCommand, TheDrawingIsNeverHalfWritten) {
+  SetPoints(kFour);
+  dir.Write("out.dxf", "old");
+  ASSERT_EQ(::chmod(output().c_str(), 0640), 0);
+  const std::set<std::string> before = test::FolderNames(dir.path());
+  EXPECT_TRUE(test::InChildWithFileSizeLimit(4096, [&] {
+    Run();
+    return host.messages.size() == 1 &&
+           host.messages[0].text == WriteFailureMessage(output(), {WriteFault::Write, EFBIG});
+  }));
+  EXPECT_EQ(Output(), "old");
+  EXPECT_EQ(test::FolderNames(dir.path()), before);
+  Run();
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_GE(test::Splines(Output()).size(), 3u);
+  struct stat st;
+  ASSERT_EQ(::stat(output().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(test::FolderNames(dir.path()), before);  // no backup, nothing left behind
+  std::remove(output().c_str());
+  ASSERT_EQ(::mkdir(output().c_str(), 0700), 0);
+  Run();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, WriteFailureMessage(output(), {WriteFault::Folder, EISDIR}));
 }
 
 }  // namespace
