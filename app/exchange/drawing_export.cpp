@@ -131,21 +131,8 @@ void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& 
 }
 
 std::string WriteDrawingFile(const std::string& path, std::string_view bytes, bool backup) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    return "所选的是文件夹, 不能写入: " + path;
-  const std::string bak = path + ".BAK";
-  bool backupFailed = false;
-  std::function<bool()> before;
-  if (backup)
-    before = [&] {
-      if (!FileExists(path) || std::rename(path.c_str(), bak.c_str()) == 0) return true;
-      backupFailed = true;
-      return false;
-    };
-  if (WriteFileAtomically(path, bytes, before)) return std::string();
-  if (backupFailed) return "不能备份文件 " + path + " 为 " + bak + ", 文件未写入";
-  return "写文件出错, 文件未写入: " + path;
+  const WriteResult r = ReplaceFile(path, bytes, backup);
+  return r ? std::string() : WriteFailureMessage(path, r);
 }
 
 // ---- The command ----
