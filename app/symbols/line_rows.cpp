@@ -1,0 +1,280 @@
+#include "symbols/line_rows.h"
+
+#include <array>
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+// The line symbols, rows 0 to 157.  Screen sizes are pixels (u = 5 px, w the
+// line's width in pixels), DXF sizes drawing units (s per map millimetre, wm
+// the line's width).  Nothing here changes the line's record: a body that
+// uses fewer vertices says so with "count := n", which holds for the rest of
+// the body only; the figures read their first three (or two) vertices.
+constexpr LineRowEntry kLineRows[] = {
+    {"0, 8, 9, 10, 12, 15, 17, 41, 51 to 55, 57, 62 to 65, 67, 69, 71, 72, 74 to 77, 79, "
+     "82 to 86, 90 to 101, 110, 113, 114, 116, 124, 125, 126, 129, 149, 151 to 155",
+     "base line",
+     "one entity"},
+    {"1, 11, 13, 14, 20, 21, 22, 28, 29, 56, 68, 73, 78, 81, 87, 88, 89, 105, 108, 128, 139, "
+     "140, 144",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7)",
+     "one entity"},
+    {"2",
+     "curve points only; ticks (0, 90, 0, 0, 1, 3)",
+     "one entity"},
+    {"3, 42, 112",
+     "base line; w := max(w, 1.5u); ticks (0, 90, 0, 0, w, 2u), (0, 90, u, 0, u, 2u)",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, 2.5s); dxf base line; "
+     "dxf ticks (0, 90, 0, 0, wm, 4s), (90, 90, 2s, 0, s, 4s)"},
+    {"4",
+     "base line; w := max(w, 1.5u); ticks (0, 90, 0, 0, w, 2u), (90, 90, u, 0, u, 2u), "
+     "(90, 90, u, 1.3u, 0.3u, 2u)",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, 2.5s); dxf base line; "
+     "dxf ticks (0, 90, 0, 0, wm, 4s), (90, 90, 2s, 0, s, 4s), (90, 90, 2s, 1.3s, 0.2s, 4s)"},
+    {"5, 16, 66",
+     "base line; ticks (0, 90, 0, 0, u, 2u)",
+     "one entity"},
+    {"6",
+     "base line; ticks (0, 90, 0, 0, u, 2u), (90, 90, u, 0.6u, 0.3u, 2u)",
+     "one entity"},
+    {"7, 34",
+     "base line; w := max(w, 0.5u); ticks (0, 90, 0, 0, w, 10u); parallel w",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, 0.8s); dxf base line; "
+     "dxf ticks (0, 90, 0, 0, wm, 10s); dxf parallel wm"},
+    {"18, 19",
+     "curve points only; ticks (90, 0, 7, 3, -2, 20), (0, 0, 0, 0, 4, 7)",
+     "one entity"},
+    {"23",
+     "double-bordered hatched band",
+     "linetype BYLAYER; double-bordered hatched band"},
+    {"24, 104, 127, 141",
+     "hatched band",
+     "linetype BYLAYER; hatched band"},
+    {"25",
+     "ruled rectangle",
+     "linetype BYLAYER; ruled rectangle"},
+    {"26, 27, 30, 48",
+     "base line",
+     "one polyline through all vertices, whatever the shape"},
+    {"31",
+     "base line; w := max(w, 8); ticks (0, 90, 0, 0, 5, 30), (0, 90, 5, 0, 5, 30), "
+     "(90, 0, 0, 5, 6, 30); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, 1.5s); one entity; linetype BYLAYER; "
+     "smooth-curve points; dxf parallel wm"},
+    {"32",
+     "curve points only; w := max(w, 8); ticks (0, 90, 0, 0, 5, 20), (0, 90, 5, 0, 5, 20), "
+     "(90, 0, 0, 5, 6, 20), (0, 0, 0, 6, 8, 12); parallel w",
+     "as row 31"},
+    {"33",
+     "base line; w := max(w, 5); ticks (0, 90, 0, 0, 3, 30), (0, 90, 2, 0, 3, 30), "
+     "(90, 0, 0, 2, 3, 30); parallel w",
+     "as row 31"},
+    {"35",
+     "base line; ticks (0, 90, 0, 0, 3, 30), (0, 90, 2, 0, 3, 30), (90, 0, 0, 2, 3, 30)",
+     "one entity"},
+    {"36, 37",
+     "base line; ticks (0, 90, 0, 0, -2.5, 30), (0, 90, 15, 0, 4, 30)",
+     "one entity"},
+    {"38",
+     "curve points only; ticks (0, 0, 0, 0, 15, 25), (0, 0, 18, 0, 5, 25), "
+     "(90, -90, 20, 2, 5, 25)",
+     "one entity"},
+    {"39",
+     "curve points only; ticks (0, 90, 0, 0, -1, 20), (0, -90, 7, 0, -2, 20), "
+     "(0, -90, 14, 0, -1, 20)",
+     "one entity"},
+    {"40",
+     "curve points only; ticks (0, 0, 0, 0, 15, 30), (90, -45, 18, 2, 7, 30), "
+     "(-90, 45, 18, 2, 7, 30)",
+     "one entity"},
+    {"43, 44",
+     "parallel pair",
+     "linetype BYLAYER; parallel pair"},
+    {"45, 46",
+     "base line; w := max(w, 3); ticks (0, 45, 0, 0, 1.414213562w, 2w), "
+     "(0, 135, 2w, 0, 1.414213562w, 2w); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity, linetype scale wm / 1.414213; "
+     "linetype BYLAYER; dxf curve points only; dxf parallel wm"},
+    {"47",
+     "curve points only; w := max(w, 3); ticks (0, 45, 0, 0, 1.414213562w, 2w), "
+     "(0, 135, 2w, 0, 1.414213562w, 2w); dashes 10/5; parallel w",
+     "as row 45"},
+    {"49",
+     "base line; ticks (0, 135, 2, 2, 2u, 10u)",
+     "one entity"},
+    {"50",
+     "base line; ticks (0, -135, 2, 2, 2u, 10u)",
+     "one entity"},
+    {"58, 61, 80, 102, 103, 109, 111, 115",
+     "curve points only; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"59",
+     "curve points only, when n >= 3; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"60",
+     "curve points only, when n > 3; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"70",
+     "count := 2; parallel -0.8u; parallel -1.5u; ties to the ends",
+     "linetype BYLAYER; count := 2; dxf parallel -s; dxf parallel -2s; ties to the ends"},
+    {"106",
+     "band with chevron",
+     "linetype BYLAYER; band with chevron"},
+    {"107",
+     "a Polyline through all vertices, whatever the shape",
+     "one entity"},
+    {"117",
+     "base line; w := max(1.435 x ViewScale, 3); ticks (90, -90, 0.5, 3, w + 7, 10u); "
+     "parallel -w",
+     "DxfPolylineWidth := 0; one entity, linetype scale 1.0; linetype BYLAYER; "
+     "smooth-curve points; dxf parallel 1.435"},
+    {"118",
+     "base line; w := max(1.435 x ViewScale, 3); ticks (90, -90, 0.5, 3, w + 7, 10u); "
+     "parallel -w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; "
+     "dxf parallel 1.435"},
+    {"119",
+     "base line; w := max(w, 3); ticks (90, -90, 0, 2, w + 5, 40), (0, -90, 20, 0, w, 40); "
+     "parallel -w",
+     "DxfPolylineWidth := 0; one entity, linetype scale 1.0; linetype BYLAYER; "
+     "smooth-curve points; dxf parallel 1.2"},
+    {"120",
+     "base line; w := max(w, 3); ticks (90, -90, 0.5, 2, w + 5, 10u); parallel -w",
+     "DxfPolylineWidth := 0; one entity, linetype scale 1.0; linetype BYLAYER; "
+     "smooth-curve points; dxf parallel 1.435"},
+    {"121",
+     "base line; w := max(w, 3); ticks (90, -90, 0, 0, w, 40), (-90, 0, 20, 0.5w, 2, 40); "
+     "parallel -w",
+     "DxfPolylineWidth := 0; one entity, linetype scale 1.0; linetype BYLAYER; "
+     "smooth-curve points; dxf parallel 1.2"},
+    {"122",
+     "base line; w := max(w, 3); parallel -w",
+     "DxfPolylineWidth := 0; one entity, linetype scale 1.0; linetype BYLAYER; "
+     "smooth-curve points; dxf parallel 1.435"},
+    {"123",
+     "base line; w := max(w, 3); ticks (0, -90, 0, 0, w, 20); parallel -w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; "
+     "dxf parallel 0.8s"},
+    {"130, 131, 132, 142",
+     "base line; w := max(w, 3); parallel w",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, s); one entity; "
+     "smooth-curve points; dxf parallel wm"},
+    {"133, 134, 135",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7); w := max(w, 3); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity; smooth-curve points; "
+     "dxf parallel wm"},
+    {"136, 137, 138",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7); w := max(w, 3); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity; smooth-curve points; "
+     "linetype BYLAYER; dxf parallel wm"},
+    {"143",
+     "double line with flared ends",
+     "double line with flared ends"},
+    {"145, 147",
+     "base line; w := max(w, 3); ticks (0, 90, 0, 0, w, 2u), (90, 90, u, 0, u, 2u), "
+     "(90, 90, u, 1.3u, 0.3u, 2u)",
+     "as row 4"},
+    {"146, 148",
+     "base line; w := max(w, 3); ticks (0, 90, 0, 0, w, 2u), (0, 90, u, 0, u, 2u)",
+     "as row 3"},
+    {"150",
+     "base line; w := max(w, 5); ticks (0, 75, 0, 0, w, 5w), "
+     "(0, 105, 0.258819045 x 2w, 0, w, 5w)",
+     "one entity"},
+    {"156",
+     "double line with flared ends and middle cross line",
+     "linetype BYLAYER; double line with flared ends and middle cross line"},
+    {"157",
+     "segment with flared ends",
+     "linetype BYLAYER; segment with flared ends"},
+};
+
+constexpr int kFirstPlainRow = 158;
+
+struct Table {
+  std::vector<LineRow> rows;
+  std::array<int16_t, kFirstPlainRow> entryOfRow;
+};
+
+const std::vector<Step>* DxfOfRow(int row, const void* ctx) {
+  const Table& t = *static_cast<const Table*>(ctx);
+  if (row < 0 || row >= kFirstPlainRow || t.entryOfRow[row] < 0) return nullptr;
+  return &t.rows[t.entryOfRow[row]].dxf;
+}
+
+Table BuildTable() {
+  Table t;
+  t.entryOfRow.fill(-1);
+  for (const LineRowEntry& e : kLineRows) {
+    LineRow r;
+    r.text = &e;
+    r.rows = ParseRowList(e.rows);
+    r.screen = ParseSteps(e.screen, StepSide::Screen);
+    r.dxf = ParseSteps(e.dxf, StepSide::Dxf, DxfOfRow, &t);
+    for (int32_t row : r.rows) {
+      if (row < 0 || row >= kFirstPlainRow || t.entryOfRow[row] >= 0)
+        throw std::invalid_argument("line row listed twice or out of range: " +
+                                    std::to_string(row));
+      t.entryOfRow[row] = static_cast<int16_t>(t.rows.size());
+    }
+    t.rows.push_back(std::move(r));
+  }
+  return t;
+}
+
+const Table& TheTable() {
+  static const Table t = BuildTable();
+  return t;
+}
+
+}  // namespace
+
+std::vector<int32_t> ParseRowList(std::string_view rows) {
+  std::vector<int32_t> out;
+  auto fail = [&] { throw std::invalid_argument("bad row list: " + std::string(rows)); };
+  const char* p = rows.data();
+  const char* end = p + rows.size();
+  auto skip = [&] {
+    while (p < end && *p == ' ') ++p;
+  };
+  auto number = [&] {
+    skip();
+    int v = 0;
+    auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc()) fail();
+    p = r.ptr;
+    return v;
+  };
+  for (;;) {
+    int first = number();
+    skip();
+    int last = first;
+    if (end - p >= 2 && p[0] == 't' && p[1] == 'o') {
+      p += 2;
+      last = number();
+      if (last < first) fail();
+      skip();
+    }
+    for (int r = first; r <= last; ++r) out.push_back(r);
+    if (p == end) return out;
+    if (*p != ',') fail();
+    ++p;
+  }
+}
+
+std::span<const LineRowEntry> LineRowEntries() { return kLineRows; }
+
+const std::vector<LineRow>& LineRows() { return TheTable().rows; }
+
+const LineRow* FindLineRow(int32_t symbol) {
+  if (symbol < 0 || symbol >= kFirstPlainRow) return nullptr;
+  const Table& t = TheTable();
+  int e = t.entryOfRow[symbol];
+  return e < 0 ? nullptr : &t.rows[e];
+}
+
+}  // namespace qv
