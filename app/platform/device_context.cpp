@@ -1,31 +1,76 @@
 #include "platform/device_context.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace qv {
 
+HGDIOBJ DeviceContext::Make(Object o) {
+  o.refs = 1;
+  o.live = true;
+  if (free_.empty()) {
+    objects_.push_back(std::move(o));
+    return static_cast<HGDIOBJ>(objects_.size());
+  }
+  const HGDIOBJ h = free_.back();
+  free_.pop_back();
+  objects_[h - 1] = std::move(o);
+  return h;
+}
+
 HGDIOBJ DeviceContext::CreateSolidBrush(TColor c) {
-  objects_.push_back({false, c, {}});
-  return static_cast<HGDIOBJ>(objects_.size());
+  auto [it, added] = brushes_.try_emplace(c, 0);
+  if (added) {
+    it->second = Make({false, c, {}});
+  } else {
+    ++objects_[it->second - 1].refs;
+  }
+  return it->second;
 }
 
 HGDIOBJ DeviceContext::CreateFontIndirect(const LogFont& f) {
-  objects_.push_back({true, 0, f});
-  return static_cast<HGDIOBJ>(objects_.size());
+  auto it = fonts_.find(f);
+  if (it != fonts_.end()) {
+    ++objects_[it->second - 1].refs;
+    return it->second;
+  }
+  const HGDIOBJ h = Make({true, 0, f});
+  fonts_.emplace(f, h);
+  return h;
+}
+
+bool DeviceContext::Live(HGDIOBJ h) const {
+  return h > 0 && h <= static_cast<HGDIOBJ>(objects_.size()) && objects_[h - 1].live;
+}
+
+void DeviceContext::Collect(HGDIOBJ h) {
+  Object& o = objects_[h - 1];
+  if (o.refs > 0 || h == brush_ || h == font_) return;
+  DoRelease(h);
+  if (o.isFont) {
+    fonts_.erase(o.font);
+  } else {
+    brushes_.erase(o.brush);
+  }
+  o = Object{};
+  free_.push_back(h);
 }
 
 HGDIOBJ DeviceContext::SelectObject(HGDIOBJ h) {
-  if (h <= 0 || h > static_cast<HGDIOBJ>(objects_.size())) return 0;
-  HGDIOBJ old;
-  if (objects_[h - 1].isFont) {
-    old = font_;
-    font_ = h;
-  } else {
-    old = brush_;
-    brush_ = h;
-  }
+  if (!Live(h)) return 0;
+  HGDIOBJ& slot = objects_[h - 1].isFont ? font_ : brush_;
+  const HGDIOBJ old = slot;
+  slot = h;
+  if (old && old != h) Collect(old);
   DoSelect(h);
   return old;
+}
+
+bool DeviceContext::DeleteObject(HGDIOBJ h) {
+  if (!Live(h) || objects_[h - 1].refs == 0) return false;
+  --objects_[h - 1].refs;
+  Collect(h);
+  return true;
 }
 
 TColor DeviceContext::BrushColor() const { return brush_ ? objects_[brush_ - 1].brush : clWhite; }

@@ -6,8 +6,11 @@
 // the map image in the Qt front end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qv {
@@ -36,6 +39,13 @@ struct LogFont {
   uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0, outPrecision = 0,
           clipPrecision = 0, quality = 0, pitchAndFamily = 0;
   std::string faceName;  // GBK
+
+  auto Tie() const {
+    return std::tie(height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                    charSet, outPrecision, clipPrecision, quality, pitchAndFamily, faceName);
+  }
+  bool operator<(const LogFont& o) const { return Tie() < o.Tie(); }
+  bool operator==(const LogFont& o) const { return Tie() == o.Tie(); }
 };
 
 struct TRect {
@@ -49,11 +59,20 @@ class DeviceContext {
  public:
   virtual ~DeviceContext() = default;
 
-  // Objects.  Handles stay valid for the device context's life.
+  // Objects.  Identical brushes (and identical fonts) share one object and
+  // handle, which counts its creations; each creation is given back by one
+  // DeleteObject.  An object whose last creation is deleted while it is
+  // still selected lives on until it is replaced, then it is freed.  The
+  // handle of a freed object may be given to a later object.
   HGDIOBJ CreateSolidBrush(TColor c);
   HGDIOBJ CreateFontIndirect(const LogFont& f);
-  // Selects a brush or font; returns the one of the same kind selected before.
+  // Selects a brush or font; returns the one of the same kind selected before
+  // (0: none), or 0 for a handle that is not a live object.
   HGDIOBJ SelectObject(HGDIOBJ h);
+  // False for a handle that is not a live object or is already deleted.
+  bool DeleteObject(HGDIOBJ h);
+  // Objects that hold memory: created and not yet freed.
+  size_t ObjectCount() const { return objects_.size() - free_.size(); }
 
   // State.
   void SetPenColor(TColor c) { penColor_ = c; }
@@ -103,14 +122,27 @@ class DeviceContext {
   virtual void DoRectangle(int l, int t, int r, int b) = 0;
   virtual void DoText(const std::string& text, const TRect& box, unsigned format) = 0;
   virtual void DoSelect(HGDIOBJ h) {}
+  // An object is freed; its handle may come back for another object.
+  virtual void DoRelease(HGDIOBJ h) {}
+  HGDIOBJ FontHandle() const { return font_; }
 
  private:
   struct Object {
-    bool isFont;
-    TColor brush;
+    bool isFont = false;
+    TColor brush = 0;
     LogFont font;
+    int refs = 0;  // creations not yet deleted; 0 for a free slot or one freed once replaced
+    bool live = false;
   };
+  HGDIOBJ Make(Object o);
+  bool Live(HGDIOBJ h) const;
+  // Frees the object if it is neither held nor selected.
+  void Collect(HGDIOBJ h);
+
   std::vector<Object> objects_;  // handle h is objects_[h - 1]
+  std::vector<HGDIOBJ> free_;    // free slots
+  std::map<TColor, HGDIOBJ> brushes_;
+  std::map<LogFont, HGDIOBJ> fonts_;
   HGDIOBJ brush_ = 0, font_ = 0;
   TColor penColor_ = clBlack;
   int penWidth_ = 1;

@@ -77,15 +77,6 @@ void WalkSegment(TPoint a, TPoint b, int64_t w, int64_t h, Plot&& plot) {
   }
 }
 
-std::string FontKey(const LogFont& f) {
-  std::string key = f.faceName;
-  for (int v : {f.height, f.weight, int(f.italic), int(f.underline), int(f.strikeOut)}) {
-    key += ',';
-    key += std::to_string(v);
-  }
-  return key;
-}
-
 }  // namespace
 
 QPainterDC::QPainterDC(int width, int height)
@@ -314,14 +305,14 @@ void QPainterDC::DoRectangle(int l, int t, int r, int b) {
   }
 }
 
-QFont QPainterDC::FontFor(const LogFont* f) {
+QFont QPainterDC::SelectedFont() {
+  const LogFont* f = Font();
   if (!f) {
     QFont font;
     font.setPixelSize(13);
     return font;
   }
-  const std::string key = FontKey(*f);
-  auto it = fonts_.find(key);
+  auto it = fonts_.find(FontHandle());
   if (it != fonts_.end()) return it->second;
   QFont font;
   if (!f->faceName.empty()) font.setFamily(ToQt(f->faceName));
@@ -339,14 +330,14 @@ QFont QPainterDC::FontFor(const LogFont* f) {
   font.setItalic(f->italic != 0);
   font.setUnderline(f->underline != 0);
   font.setStrikeOut(f->strikeOut != 0);
-  return fonts_.emplace(key, font).first->second;
+  return fonts_.emplace(FontHandle(), font).first->second;
 }
 
 void QPainterDC::DoText(const std::string& text, const TRect& box, unsigned format) {
   QPainter& p = Painter();
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   const LogFont* lf = Font();
-  p.setFont(FontFor(lf));
+  p.setFont(SelectedFont());
   p.setPen(ToQColor(TextColor()));
   p.setBackgroundMode(BkMode() == TRANSPARENT ? Qt::TransparentMode : Qt::OpaqueMode);
   p.setBackground(Qt::white);

@@ -14,8 +14,8 @@
 #include <QImage>
 #include <QPainter>
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_context.h"
@@ -46,6 +46,7 @@ class QPainterDC : public DeviceContext {
   void DoEllipse(int l, int t, int r, int b) override;
   void DoRectangle(int l, int t, int r, int b) override;
   void DoText(const std::string& text, const TRect& box, unsigned format) override;
+  void DoRelease(HGDIOBJ h) override { fonts_.erase(h); }
 
  private:
   QPainter& Painter();
@@ -66,12 +67,13 @@ class QPainterDC : public DeviceContext {
   void Row(int64_t y, int64_t x0, int64_t x1, QRgb colour, bool invert);
   // Inverts the area of a path once.
   void InvertPath(const QPainterPath& path);
-  QFont FontFor(const LogFont* f);
+  // The selected font (made once per font object).
+  QFont SelectedFont();
 
   QImage image_;
   QPainter painter_;
   bool drawn_ = false;
-  std::map<std::string, QFont> fonts_;  // by font description
+  std::unordered_map<HGDIOBJ, QFont> fonts_;  // by font object, dropped when it is freed
 };
 
 }  // namespace qv

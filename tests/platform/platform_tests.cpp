@@ -286,6 +286,62 @@ TEST(RecordingDC, RecordsCallsAndState) {
                       }));
 }
 
+// A selected object outlives its deletion until it is replaced; identical
+// objects share one handle, counted per creation.
+TEST(DeviceContextObjects, FollowTheDeleteRules) {
+  RecordingDC dc;
+  const HGDIOBJ red = dc.CreateSolidBrush(clRed);
+  EXPECT_EQ(dc.CreateSolidBrush(clRed), red);  // shared, held twice
+  EXPECT_EQ(dc.ObjectCount(), 1u);
+  EXPECT_TRUE(dc.DeleteObject(red));
+  EXPECT_EQ(dc.SelectObject(red), 0);  // still held once
+  EXPECT_TRUE(dc.DeleteObject(red));   // selected: kept until replaced
+  EXPECT_FALSE(dc.DeleteObject(red));  // no creation left to give back
+  EXPECT_EQ(dc.BrushColor(), clRed);
+  EXPECT_EQ(dc.ObjectCount(), 1u);
+  LogFont lf;
+  lf.height = 12;
+  const HGDIOBJ font = dc.CreateFontIndirect(lf);
+  EXPECT_EQ(dc.SelectObject(font), 0);  // a font does not replace a brush
+  EXPECT_EQ(dc.ObjectCount(), 2u);
+  const HGDIOBJ blue = dc.CreateSolidBrush(clBlue);
+  EXPECT_EQ(dc.SelectObject(blue), red);  // the red brush is freed now
+  EXPECT_EQ(dc.ObjectCount(), 2u);
+  EXPECT_EQ(dc.SelectObject(red), 0);  // not an object any more
+  EXPECT_EQ(dc.BrushColor(), clBlue);
+  EXPECT_TRUE(dc.DeleteObject(font));
+  EXPECT_EQ(dc.Font()->height, 12);
+  EXPECT_EQ(dc.CreateFontIndirect(lf), font);  // the selected font comes back
+  EXPECT_EQ(dc.SelectObject(dc.CreateSolidBrush(clWhite)), blue);
+  EXPECT_TRUE(dc.DeleteObject(blue));
+  EXPECT_FALSE(dc.DeleteObject(0));
+  EXPECT_FALSE(dc.DeleteObject(99));
+  EXPECT_EQ(dc.ObjectCount(), 2u);  // the font and the white brush
+}
+
+// A symbol redraw's pattern many times over: a brush put back after use, a
+// font left selected; the objects stay as many as are alive at once.
+TEST(DeviceContextObjects, StayFlatOverManyRounds) {
+  RecordingDC dc;
+  dc.SelectObject(dc.CreateSolidBrush(clWhite));
+  LogFont lf;
+  lf.faceName = "SimSun";
+  for (int round = 0; round < 200000; ++round) {
+    const HGDIOBJ brush = dc.CreateSolidBrush(TColor(round));
+    const HGDIOBJ oldBrush = dc.SelectObject(brush);
+    lf.height = round % 4000;
+    const HGDIOBJ font = dc.CreateFontIndirect(lf);
+    dc.SelectObject(font);
+    dc.SelectObject(oldBrush);
+    EXPECT_TRUE(dc.DeleteObject(brush));
+    EXPECT_TRUE(dc.DeleteObject(font));  // still selected: freed with the next font
+    ASSERT_LE(dc.ObjectCount(), 3u) << round;
+  }
+  EXPECT_EQ(dc.BrushColor(), clWhite);
+  EXPECT_EQ(dc.Font()->height, 199999 % 4000);
+  EXPECT_EQ(dc.ObjectCount(), 2u);
+}
+
 TEST(Form1, BuildsEveryComponent) {
   ScriptedHost host;
   TForm1 form(host);

@@ -170,6 +170,39 @@ TEST(QPainterDC, WidePensAndText) {
   EXPECT_EQ(redIn(60, 111, 120, 120), 0);
 }
 
+// Fonts and brushes made, used and deleted many times: the objects stay few,
+// and a freed font's handle, given to another font, draws with that font.
+TEST(QPainterDC, DeletedObjectsAreFreed) {
+  // Draws a box and a text with a new brush and font, puts the old ones back
+  // and deletes the new ones (or keeps them); returns the font's handle.
+  auto draw = [](QPainterDC& dc, int height, bool keep = false) {
+    LogFont f;
+    f.height = -height;
+    f.faceName = "WenQuanYi Zen Hei";
+    const HGDIOBJ font = dc.CreateFontIndirect(f);
+    const HGDIOBJ brush = dc.CreateSolidBrush(RGB(height, 0, 0));
+    const HGDIOBJ oldFont = dc.SelectObject(font), oldBrush = dc.SelectObject(brush);
+    dc.Rectangle(0, 0, 4, 4);
+    dc.DrawText("AB", {5, 5, 100, 60}, DT_SINGLELINE | DT_NOCLIP);
+    if (!keep) {
+      dc.SelectObject(oldFont);
+      dc.SelectObject(oldBrush);
+      EXPECT_TRUE(dc.DeleteObject(brush));
+      EXPECT_TRUE(dc.DeleteObject(font));
+    }
+    return font;
+  };
+  QPainterDC dc(100, 60), reused(100, 60), reference(100, 60);
+  for (QPainterDC* d : {&dc, &reused, &reference}) draw(*d, 10, true);  // selected at the start
+  for (int round = 0; round < 2000; ++round) draw(dc, 8 + round % 40);
+  EXPECT_EQ(dc.ObjectCount(), 2u);
+  const HGDIOBJ small = draw(reused, 12);
+  EXPECT_EQ(draw(reused, 40), small);  // the handle came back for another font
+  const HGDIOBJ kept = draw(reference, 12, true);
+  EXPECT_NE(draw(reference, 40, true), kept);
+  EXPECT_EQ(reused.Image(), reference.Image());
+}
+
 TEST(QPainterDC, TellsWhenThePictureChanges) {
   QPainterDC dc(10, 10);
   int changes = 0;
