@@ -1,5 +1,6 @@
 #include "symbols/dxf_entities.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/dxf_context.h"
@@ -45,6 +46,111 @@ bool WriteDxfPointSymbol(DxfWriter& w, const SymbolTables& tables, int32_t layer
   const double z = elevation < -9999.0 ? 0.0 : elevation;
   WriteDxfInsert(w, layer, colour, std::string_view(name, r.ptr - name), east, north, z, s, 0.0);
   return true;
+}
+
+// The whole line's entities ------------------------------------------------
+
+namespace {
+
+// Group 6: the given linetype, or the context's when none is given, or
+// "BYLAYER" (a linetype value is never empty).
+void LinetypeGroup(DxfWriter& w, std::string_view linetype) {
+  if (linetype.empty())
+    w.Linetype();
+  else
+    w.Str(6, linetype);
+}
+
+}  // namespace
+
+void WriteDxfLinePolyline(DxfWriter& w, int32_t layer, int32_t colour, std::string_view linetype,
+                          double scale, std::span<const DxfPoint> points) {
+  if (points.size() < 2) return;
+  w.BeginEntity("LWPOLYLINE", true);
+  w.Str(100, "AcDbEntity");
+  w.Layer(layer);
+  w.Int(62, colour);
+  LinetypeGroup(w, linetype);
+  w.Real(48, scale);
+  w.Str(100, "AcDbPolyline");
+  w.Int(90, static_cast<long long>(points.size()));
+  w.Str(70, " 0");
+  w.PolylineWidth();
+  for (const DxfPoint& p : points) {
+    w.Real(10, p.east);
+    w.Real(20, p.north);
+  }
+}
+
+void WriteDxfSpline(DxfWriter& w, int32_t layer, int32_t colour, std::string_view linetype,
+                    double scale, std::span<const DxfPoint> fit, DxfSplineScratch& s) {
+  const int n = static_cast<int>(fit.size());
+  if (n < 2) return;
+  s.x.resize(n);
+  s.y.resize(n);
+  for (int i = 0; i < n; ++i) {
+    double x = fit[i].east, y = fit[i].north;
+    if (i > 0 && x == s.x[i - 1] && y == s.y[i - 1]) {
+      // A step that changes even a large coordinate.
+      auto step = [](double v) {
+        const double m = v + 0.000001;
+        return m != v ? m : std::nextafter(v, INFINITY);
+      };
+      x = step(x);
+      y = step(y);
+    }
+    s.x[i] = x;
+    s.y[i] = y;
+  }
+  FitCubicSpline(s.x.data(), s.y.data(), n, s.fit);
+  w.BeginEntity("SPLINE", true);
+  w.Str(100, "AcDbEntity");
+  w.Layer(layer);
+  w.Int(62, colour);
+  LinetypeGroup(w, linetype);
+  w.Real(48, scale);
+  w.Str(100, "AcDbSpline");
+  w.Str(210, "0.0");
+  w.Str(220, "0.0");
+  w.Str(230, "1.0");
+  w.Str(70, "  8");
+  w.Str(71, "  3");
+  w.Int(72, n + 6);
+  w.Int(73, n + 2);
+  w.Int(74, n);
+  w.Str(42, "0.0000000001");
+  w.Str(43, "0.0000000001");
+  w.Str(44, "0.0000000001");
+  for (double k : s.fit.knots) w.Real(40, k);
+  for (int i = 0; i < n + 2; ++i) {
+    w.Real(10, s.fit.cx[i]);
+    w.Real(20, s.fit.cy[i]);
+    w.Real(30, 0.0);
+  }
+  for (int i = 0; i < n; ++i) {
+    w.Real(11, s.x[i]);
+    w.Real(21, s.y[i]);
+    w.Real(31, 0.0);
+  }
+}
+
+void WriteDxfArc(DxfWriter& w, int32_t layer, int32_t colour, double cx, double cy, double r,
+                 double startDegrees, double endDegrees, const double* scale,
+                 std::string_view linetype) {
+  w.BeginEntity("ARC", false);
+  w.Str(100, "AcDbEntity");
+  w.Layer(layer);
+  w.Int(62, colour);
+  LinetypeGroup(w, linetype);
+  if (scale) w.Real(48, *scale);
+  w.Str(100, "AcDbCircle");
+  w.Real(10, cx);
+  w.Real(20, cy);
+  w.Real(30, 0.0);
+  w.Real(40, r);
+  w.Str(100, "AcDbArc");
+  w.Real(50, startDegrees);
+  w.Real(51, endDegrees);
 }
 
 }  // namespace qv

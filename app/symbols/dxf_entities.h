@@ -9,6 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/bspline.h"
 
 namespace qv {
 
@@ -36,5 +41,34 @@ int32_t WriteDxfLwPolyline(DxfWriter& w, int32_t layer, int32_t colour, const Dx
 // nothing.  Returns true.
 bool WriteDxfPointSymbol(DxfWriter& w, const SymbolTables& tables, int32_t layer, int32_t colour,
                          double north, double east, double elevation, int32_t index);
+
+// A whole line as one LWPOLYLINE with its linetype and linetype scale
+// (group 48) and the context's DxfPolylineWidth, through the points in array
+// order.  Fewer than two points write nothing.
+void WriteDxfLinePolyline(DxfWriter& w, int32_t layer, int32_t colour, std::string_view linetype,
+                          double scale, std::span<const DxfPoint> points);
+
+// Scratch of the SPLINE writer (capacity only).
+struct DxfSplineScratch {
+  std::vector<double> x, y;
+  CubicSpline fit;
+};
+
+// A whole line as one planar cubic SPLINE through the fit points, with its
+// linetype and linetype scale: n fit points, the clamped spline through them
+// (n + 6 knots, n + 2 control points), the normal (0, 0, 1).  Consecutive fit
+// points that coincide are separated by moving the later one 0.000001 east
+// and north, so every knot span has a length.  Fewer than two points write
+// nothing.
+void WriteDxfSpline(DxfWriter& w, int32_t layer, int32_t colour, std::string_view linetype,
+                    double scale, std::span<const DxfPoint> fit, DxfSplineScratch& scratch);
+
+// One ARC of radius r about (cx, cy) at elevation 0, counterclockwise from
+// startDegrees to endDegrees, with the linetype (the context's
+// DxfLinetypeName when empty) and, when scale is given, the linetype scale
+// (group 48).
+void WriteDxfArc(DxfWriter& w, int32_t layer, int32_t colour, double cx, double cy, double r,
+                 double startDegrees, double endDegrees, const double* scale,
+                 std::string_view linetype = {});
 
 }  // namespace qv

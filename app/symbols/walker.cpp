@@ -1,0 +1,198 @@
+#include "symbols/walker.h"
+
+#include "core/geometry.h"
+
+namespace qv {
+
+namespace walk_detail {
+
+double DirectionRadians(double dx, double dy) { return DegreesToRadians(Azimuth(dx, dy)); }
+
+bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v) {
+  return ClipSegmentToView(a.x, a.y, b.x, b.y, v.width, v.height) == 0;
+}
+
+}  // namespace walk_detail
+
+WalkBounds ViewWalkBounds(int width, int height) {
+  constexpr double kMargin = 64.0;
+  return {-kMargin, -kMargin, width + kMargin, height + kMargin};
+}
+
+bool ClipWalkRange(WalkPoint o, WalkPoint d, const WalkBounds& box, double& t0, double& t1) {
+  // Liang-Barsky on each axis.
+  auto axis = [&](double p, double dp, double lo, double hi) {
+    if (dp == 0.0) return p >= lo && p <= hi;
+    double a = (lo - p) / dp, b = (hi - p) / dp;
+    if (a > b) std::swap(a, b);
+    if (a > t0) t0 = a;
+    if (b < t1) t1 = b;
+    return t0 <= t1;
+  };
+  return axis(o.x, d.x, box.minX, box.maxX) && axis(o.y, d.y, box.minY, box.maxY);
+}
+
+bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector<WalkPoint>& out) {
+  const size_t m = p.size();
+  if (d == 0.0 || m < 2) return false;
+  const double a = std::fabs(d);
+  const double PI = kWalkPi;
+  auto dir = [](WalkPoint from, WalkPoint to) {
+    return walk_detail::DirectionRadians(to.x - from.x, to.y - from.y);
+  };
+  auto moved = [](WalkPoint q, double r, double phi) {
+    return WalkPoint{q.x + r * std::cos(phi), q.y + r * std::sin(phi)};
+  };
+  out.resize(m);
+  // The ends, square to their segments.
+  const double g1 = dir(p[1], p[0]);
+  out[0] = moved(p[0], a, g1 + turn * (d > 0 ? 1.5 * PI : 0.5 * PI));
+  const double gm = dir(p[m - 2], p[m - 1]);
+  out[m - 1] = moved(p[m - 1], a, gm + turn * (d > 0 ? 0.5 * PI : 1.5 * PI));
+  // The inner points, on the bisectors.
+  for (size_t i = 1; i + 1 < m; ++i) {
+    const double f = dir(p[i], p[i - 1]);
+    double g = dir(p[i], p[i + 1]);
+    if (g < f) g += 2 * PI;
+    const double h = (g - f) / 2;
+    const double sh = std::sin(h);
+    if (h == 0.0 || std::fabs(sh) < 1e-12) {
+      out[i] = p[i];
+      continue;
+    }
+    double phi = PI + f + h - (d < 0 ? PI : 0.0);
+    if (turn < 0) phi += PI;
+    out[i] = moved(p[i], std::fabs(a / sh), phi);
+  }
+  return true;
+}
+
+void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out,
+                       std::vector<double>& work, const SplinePivots& pivots) {
+  const int n = static_cast<int>(v.size());
+  out.clear();
+  if (n < 2) {
+    out.assign(v.begin(), v.end());
+    return;
+  }
+  const int m = n - 1;
+  // Arrays indexed 1 .. n: h, lambda, mu, kappa, and per coordinate rhs, g, t.
+  const size_t N = static_cast<size_t>(n) + 2;
+  work.assign(10 * N, 0.0);
+  double* h = work.data();
+  double* lam = h + N;
+  double* mu = lam + N;
+  double* kap = mu + N;
+  double* rx = kap + N;
+  double* ry = rx + N;
+  double* gx = ry + N;
+  double* gy = gx + N;
+  double* tx = gy + N;
+  double* ty = tx + N;
+  auto X = [&](int i) { return v[i - 1].x; };
+  auto Y = [&](int i) { return v[i - 1].y; };
+  for (int i = 1; i <= m; ++i) {
+    const double dx = X(i + 1) - X(i), dy = Y(i + 1) - Y(i);
+    double c = std::sqrt(dx * dx + dy * dy);
+    if (!(std::fabs(c) > 0.005)) c = 0.005;
+    h[i] = c;
+  }
+  for (int i = 2; i <= m; ++i) {
+    lam[i] = h[i] / (h[i - 1] + h[i]);
+    mu[i] = 1 - lam[i];
+    rx[i] = 3 * (lam[i] * (X(i) - X(i - 1)) / h[i - 1] + mu[i] * (X(i + 1) - X(i)) / h[i]);
+    ry[i] = 3 * (lam[i] * (Y(i) - Y(i - 1)) / h[i - 1] + mu[i] * (Y(i + 1) - Y(i)) / h[i]);
+  }
+  kap[1] = 0.5;
+  gx[1] = 1.5 * (X(2) - X(1)) / h[1];
+  gy[1] = 1.5 * (Y(2) - Y(1)) / h[1];
+  for (int i = 2; i <= m; ++i) {
+    double piv = 2 - lam[i] * kap[i - 1];
+    if (std::fabs(piv) <= 0.0001) piv = pivots.inner;
+    kap[i] = mu[i] / piv;
+    gx[i] = (rx[i] - lam[i] * gx[i - 1]) / piv;
+    gy[i] = (ry[i] - lam[i] * gy[i - 1]) / piv;
+  }
+  double piv = 2 - kap[m];
+  if (std::fabs(piv) <= 0.001) piv = pivots.end;
+  tx[n] = (3 * (X(n) - X(m)) / h[m] - gx[m]) / piv;
+  ty[n] = (3 * (Y(n) - Y(m)) / h[m] - gy[m]) / piv;
+  for (int i = m; i >= 1; --i) {
+    tx[i] = gx[i] - kap[i] * tx[i + 1];
+    ty[i] = gy[i] - kap[i] * ty[i + 1];
+  }
+  out.reserve(static_cast<size_t>(SmoothCurvePointCount(n)));
+  for (int i = 1; i <= m; ++i) {
+    out.push_back(v[i - 1]);
+    for (int k = 1; k < kCurvePointsPerGap; ++k) {
+      const double t = static_cast<double>(k) / kCurvePointsPerGap;
+      const double t2 = t * t, t3 = t2 * t;
+      const double h0 = 1 - 3 * t2 + 2 * t3, h1 = 3 * t2 - 2 * t3, h2 = t - 2 * t2 + t3,
+                   h3 = t3 - t2;
+      out.push_back({X(i) * h0 + X(i + 1) * h1 + (tx[i] * h2 + tx[i + 1] * h3) * h[i],
+                     Y(i) * h0 + Y(i + 1) * h1 + (ty[i] * h2 + ty[i + 1] * h3) * h[i]});
+    }
+  }
+  out.push_back(v[n - 1]);
+}
+
+bool CircleThrough(WalkPoint p1, WalkPoint p2, WalkPoint p3, Circle3& c) {
+  // Relative to the first point, so ground coordinates of millions of metres
+  // keep their precision; the same centre as the absolute formula.
+  const double x1 = 0, y1 = 0, x2 = p2.x - p1.x, y2 = p2.y - p1.y, x3 = p3.x - p1.x,
+               y3 = p3.y - p1.y;
+  const double dx1 = x1 - x2, dy1 = y1 - y2, dx2 = x2 - x3, dy2 = y2 - y3;
+  const double det = dx1 * dy2 - dy1 * dx2;
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  const double f = (x1 * x1 + y1 * y1 - x2 * x2 - y2 * y2) / 2;
+  const double g = (x2 * x2 + y2 * y2 - x3 * x3 - y3 * y3) / 2;
+  const double cx = (f * dy2 - g * dy1) / det, cy = (g * dx1 - f * dx2) / det;
+  if (!std::isfinite(cx) || !std::isfinite(cy)) return false;
+  c.cx = p1.x + cx;
+  c.cy = p1.y + cy;
+  c.r = std::hypot(x2 - cx, y2 - cy);
+  return std::isfinite(c.r);
+}
+
+void ArcPoints(const Circle3& c, double from, double to, int count, std::vector<WalkPoint>& out) {
+  out.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  for (int j = 0; j < count; ++j) {
+    const double phi = count > 1 ? from + j * (to - from) / (count - 1) : from;
+    out[j] = {c.cx + c.r * std::cos(phi), c.cy + c.r * std::sin(phi)};
+  }
+}
+
+void ScreenArcSweep(const Circle3& c, WalkPoint p1, WalkPoint p2, WalkPoint p3, double& from,
+                    double& to) {
+  auto angle = [&](WalkPoint p) { return Azimuth(p.x - c.cx, p.y - c.cy) * 3.1416 / 180; };
+  double t1 = angle(p1), t2 = angle(p2), t3 = angle(p3);
+  if ((t2 > t1 && t2 > t3) || (t2 < t1 && t2 < t3)) {
+    if (t1 > t3)
+      t1 -= 6.2832;
+    else if (t3 > t1)
+      t3 -= 6.2832;
+  }
+  from = t1;
+  to = t3;
+}
+
+GroundArc GroundArcSweep(const Circle3& c, WalkPoint p1, WalkPoint p2, WalkPoint p3) {
+  constexpr double kPi = 3.14159265359;
+  auto angle = [&](WalkPoint p) { return Azimuth(p.x - c.cx, p.y - c.cy) * 2 * kPi / 360; };
+  double t1 = angle(p1), t2 = angle(p2), t3 = angle(p3);
+  auto ccw = [&](double from, double to) {  // counterclockwise turn from one angle to another
+    double d = std::fmod(to - from, 2 * kPi);
+    return d < 0 ? d + 2 * kPi : d;
+  };
+  GroundArc a;
+  if (ccw(t1, t2) > ccw(t1, t3)) {
+    std::swap(t1, t3);
+    a.swapped = true;
+  }
+  a.start = t1;
+  a.end = t3;
+  a.sweepEnd = t3 < t1 ? t3 + 2 * kPi : t3;
+  return a;
+}
+
+}  // namespace qv

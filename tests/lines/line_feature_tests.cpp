@@ -1,0 +1,195 @@
+// The line frames on the screen and in DXF, and the whole-line entities.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lines/line_fixture.h"
+#include "mapview/dxf_lines.h"
+#include "symbols/line_feature.h"
+#include "tin/dxf_pairs.h"
+
+namespace qv {
+namespace {
+
+using test::DxfLines;
+using test::DxfPairs;
+
+struct LineFrames : test::LineFixture {
+  bool Draw(const TLINE& l) { return DrawLineFeature(dc, view, H, W, map.PointArray, l); }
+  bool Write(const TLINE& l) { return WriteLineFeatureDxf(w, options, l); }
+};
+
+TEST_F(LineFrames, SkippedLinesDrawAndWriteNothing) {
+  TLINE l = PixelLine({{0, 0}, {10, 10}});
+  l.deleted = 1;
+  EXPECT_FALSE(Draw(l));
+  EXPECT_FALSE(Write(l));
+  EXPECT_TRUE(dc.calls.empty());
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(ctx.DxfHandleCounter, 6000);
+  // Only 1 means deleted.
+  l.deleted = 2;
+  EXPECT_TRUE(Draw(l));
+  EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline 0,0 10,10"});
+  // Fewer than two vertices, a count beyond the list, an index outside the
+  // point array.
+  TLINE one = PixelLine({{0, 0}});
+  TLINE beyond = PixelLine({{0, 0}, {1, 1}});
+  beyond.count = 3;
+  TLINE outside = PixelLine({{0, 0}, {1, 1}});
+  outside.vertices[1] = kMaxPoints;
+  TLINE negative = PixelLine({{0, 0}, {1, 1}});
+  negative.vertices[0] = -1;
+  for (const TLINE* bad : {&one, &beyond, &outside, &negative}) {
+    dc.Clear();
+    EXPECT_FALSE(Draw(*bad));
+    EXPECT_FALSE(Write(*bad));
+    EXPECT_TRUE(dc.calls.empty());
+    EXPECT_TRUE(Take().empty());
+  }
+}
+
+TEST_F(LineFrames, PlainBodyByShapeOnTheScreen) {
+  for (int symbol : {-1, 278, 1000, 5}) {
+    dc.Clear();
+    EXPECT_TRUE(Draw(PixelLine({{0, 0}, {10, 10}, {20, 0}}, 0, symbol)));
+    EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline 0,0 10,10 20,0"}) << symbol;
+  }
+  // A curve of three vertices is straight; an arc of two is straight too.
+  dc.Clear();
+  Draw(PixelLine({{0, 0}, {10, 10}, {20, 0}}, 1));
+  Draw(PixelLine({{0, 0}, {10, 10}}, 2));
+  EXPECT_EQ(dc.calls,
+            (std::vector<std::string>{"Polyline 0,0 10,10 20,0", "Polyline 0,0 10,10"}));
+  // Whole pixels, truncated toward zero, saturated far away.
+  dc.Clear();
+  view.ViewScale = 1e6;
+  Draw(PixelLine({{0.5, 0.5}, {1e9, 0.5}}));
+  EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline 500000,-16776771 16777216,-16776771"});
+}
+
+TEST_F(LineFrames, OneEntityWithTheRowsLinetypeAndScale) {
+  tables.LineSymbolCodes[5] = 5030;
+  const TLINE l = Line({{100, 200}, {110, 200}}, 0, 5);
+  EXPECT_TRUE(Write(l));
+  EXPECT_EQ(Take(), DxfLines({"  0", "LWPOLYLINE", "  5", "1770", "330", "1F", "100",
+                              "AcDbEntity", "  8", "0", " 62", "0", "  6", "5030", " 48",
+                              "1.000000", "100", "AcDbPolyline", " 90", "2", " 70", " 0", " 43",
+                              " 0.0", " 10", "110.000000", " 20", "200.000000", " 10",
+                              "100.000000", " 20", "200.000000"}));
+  ctx.DxfOutputScale = 500;
+  Write(l);
+  EXPECT_NE(Take().find(DxfLines({" 48", "0.500000"})), std::string::npos);
+  tables.LineSymbolCodes[5] = 0;
+  Write(l);
+  EXPECT_NE(Take().find(DxfLines({"  6", "BYLAYER", " 48"})), std::string::npos);
+  EXPECT_EQ(ctx.DxfLinetypeName, "BYLAYER");
+  // Rows past the table keep their plain entity with the table's linetype.
+  tables.LineSymbolCodes[290] = 77;
+  Write(Line({{0, 0}, {1, 1}}, 0, 290));
+  EXPECT_NE(Take().find(DxfLines({"  6", "77", " 48"})), std::string::npos);
+}
+
+TEST_F(LineFrames, WholeLineSplineArcAndPolylineGoldenBytes) {
+  map.LayerNames[3] = "ROADS";
+  tables.LineSymbolCodes[300 - 1] = 0;
+  TLINE curve = Line({{0, 0}, {10, 5}, {20, 0}}, 1);
+  curve.layer = 3;
+  curve.colour = 2;
+  curve.width = 0.5;
+  EXPECT_TRUE(Write(curve));
+  const std::string spline = Take();
+  // The head, counts and fit points (last vertex first); the knots and control
+  // points of the clamped spline through them.
+  EXPECT_EQ(spline.find(DxfLines({"  0", "SPLINE", "  5", "1770", "330", "1F", "100", "AcDbEntity",
+                                  "  8", "ROADS", " 62", "2", "  6", "BYLAYER", " 48", "1.000000",
+                                  "100", "AcDbSpline", "210", "0.0", "220", "0.0", "230", "1.0",
+                                  " 70", "  8", " 71", "  3", " 72", "9", " 73", "5", " 74", "3",
+                                  " 42", "0.0000000001", " 43", "0.0000000001", " 44",
+                                  "0.0000000001", " 40", "0.000000", " 40", "0.000000", " 40",
+                                  "0.000000", " 40", "0.000000", " 40", "11.180340", " 40",
+                                  "22.360680", " 40", "22.360680", " 40", "22.360680", " 40",
+                                  "22.360680", " 10", "20.000000", " 20", "0.000000", " 30",
+                                  "0.000000"})),
+            0u)
+      << spline;
+  EXPECT_TRUE(spline.ends_with(DxfLines({" 11", "20.000000", " 21", "0.000000", " 31", "0.000000",
+                                         " 11", "10.000000", " 21", "5.000000", " 31", "0.000000",
+                                         " 11", "0.000000", " 21", "0.000000", " 31",
+                                         "0.000000"})))
+      << spline;
+  // "SPLINE->PLINE": the straight polyline through the vertices, last first.
+  options.splineToPolyline = true;
+  Write(curve);
+  EXPECT_EQ(Take(), DxfLines({"  0", "LWPOLYLINE", "  5", "1771", "330", "1F", "100",
+                              "AcDbEntity", "  8", "ROADS", " 62", "2", "  6", "BYLAYER", " 48",
+                              "1.000000", "100", "AcDbPolyline", " 90", "3", " 70", " 0", " 43",
+                              "0.500000", " 10", "20.000000", " 20", "0.000000", " 10",
+                              "10.000000", " 20", "5.000000", " 10", "0.000000", " 20",
+                              "0.000000"}));
+  TLINE arc = Line({{0, 0}, {10, 10}, {20, 0}}, 2);
+  Write(arc);
+  EXPECT_EQ(Take(), DxfLines({"  0", "ARC", "  5", "1772", "100", "AcDbEntity", "  8", "0", " 62",
+                              "0", "  6", "BYLAYER", " 48", "1.000000", "100", "AcDbCircle",
+                              " 10", "10.000000", " 20", "0.000000", " 30", "0.000000", " 40",
+                              "10.000000", "100", "AcDbArc", " 50", "360.000000", " 51",
+                              "180.000000"}));
+  // Collinear arcs and two-vertex curves are polylines; the record keeps its
+  // shape.
+  TLINE flat = Line({{0, 0}, {1, 1}, {2, 2}}, 2);
+  TLINE two = Line({{0, 0}, {1, 1}}, 1);
+  Write(flat);
+  Write(two);
+  const auto pairs = DxfPairs(Take());
+  int polylines = 0;
+  for (const auto& p : pairs) polylines += p.code == 0 && p.value == "LWPOLYLINE";
+  EXPECT_EQ(polylines, 2);
+  EXPECT_EQ(two.shape, 1);
+}
+
+TEST_F(LineFrames, CoincidentFitPointsAreSeparated) {
+  Write(Line({{5, 5}, {5, 5}, {9, 7}, {9, 7}}, 1));
+  const auto splines = test::Splines(Take());
+  ASSERT_EQ(splines.size(), 1u);
+  const auto& s = splines[0];
+  ASSERT_EQ(s.fitCount, 4);
+  EXPECT_EQ(s.knots.size(), 10u);
+  EXPECT_EQ(s.cx.size(), 6u);
+  EXPECT_NEAR(s.fx[1] - s.fx[0], 0.000001, 1e-9);
+  EXPECT_NEAR(s.fy[1] - s.fy[0], 0.000001, 1e-9);
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(s.fx[i] != s.fx[i - 1] || s.fy[i] != s.fy[i - 1]);
+  for (size_t i = 1; i < s.knots.size(); ++i) EXPECT_LE(s.knots[i - 1], s.knots[i]);
+}
+
+// Every row (also outside the table) x shape x vertex count, on the screen
+// and in DXF: no fault, finite output, the record unchanged.
+TEST_F(LineFrames, SweepOfRowsShapesAndCounts) {
+  const std::vector<WalkPoint> pts = {{100, 100}, {140, 160}, {180, 90}, {260, 200}, {300, 120}};
+  for (int i = 0; i < SymbolTables::kRows; ++i) tables.LineSymbolCodes[i] = 1000 + i;
+  for (int symbol = -1; symbol <= 300; ++symbol)
+    for (int shape : {-1, 0, 1, 2, 3})
+      for (int n = 0; n <= 5; ++n) {
+        TLINE l = PixelLine({pts.begin(), pts.begin() + n}, shape, symbol);
+        l.width = 0.7;
+        if (n == 0) l.count = 0;
+        const TLINE before = l;
+        dc.Clear();
+        Draw(l);
+        Write(l);
+        const std::string out = Take();
+        ASSERT_EQ(out.find("nan"), std::string::npos);
+        ASSERT_EQ(out.find("inf"), std::string::npos);
+        EXPECT_EQ(l.shape, before.shape);
+        EXPECT_EQ(l.count, before.count);
+        EXPECT_EQ(l.width, before.width);
+        EXPECT_EQ(l.vertices, before.vertices);
+        EXPECT_EQ(l.symbol, before.symbol);
+        nextPoint = 0;
+      }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,238 @@
+// The walker and the spline shared by the line and area symbols.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "symbols/walker.h"
+
+namespace qv {
+namespace {
+
+struct Piece {
+  double x1, y1, x2, y2;
+};
+
+std::vector<Piece> Dashes(std::vector<WalkPoint> walk, double a, double b,
+                          DashWalkOptions o = {}) {
+  std::vector<Piece> out;
+  WalkDashes(walk, a, b, o, [&](WalkPoint p, WalkPoint q) { out.push_back({p.x, p.y, q.x, q.y}); });
+  return out;
+}
+
+std::vector<TickMark> Ticks(std::vector<WalkPoint> walk, TickSeries s, TickWalkOptions o = {}) {
+  std::vector<TickMark> out;
+  WalkTicks(walk, s, o, [&](const TickMark& k) { out.push_back(k); });
+  return out;
+}
+
+void ExpectNear(WalkPoint p, double x, double y, double eps = 1e-6) {
+  EXPECT_NEAR(p.x, x, eps);
+  EXPECT_NEAR(p.y, y, eps);
+}
+
+TEST(WalkDashes, PatternOnASegmentThenTheRestSolid) {
+  auto d = Dashes({{0, 0}, {40, 0}}, 10, 5);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_DOUBLE_EQ(d[0].x1, 0);
+  EXPECT_DOUBLE_EQ(d[0].x2, 10);
+  EXPECT_DOUBLE_EQ(d[1].x1, 15);
+  EXPECT_DOUBLE_EQ(d[1].x2, 25);
+  EXPECT_DOUBLE_EQ(d[2].x1, 30);
+  EXPECT_DOUBLE_EQ(d[2].x2, 40);
+  // Shorter than one period: one solid piece.
+  d = Dashes({{0, 0}, {12, 0}}, 10, 5);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_DOUBLE_EQ(d[0].x2, 12);
+  // The pattern restarts at every walk point.
+  d = Dashes({{0, 0}, {20, 0}, {20, 20}}, 10, 5);
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_DOUBLE_EQ(d[2].y1, 0);
+  EXPECT_DOUBLE_EQ(d[2].y2, 10);
+}
+
+TEST(WalkDashes, ScreenStartsAtTheTruncatedPointAndDegeneratePeriodsDrawSolid) {
+  auto d = Dashes({{0.7, 0}, {40.7, 0}}, 10, 5);
+  EXPECT_DOUBLE_EQ(d[0].x1, 0);
+  EXPECT_DOUBLE_EQ(d[2].x2, 40.7);
+  DashWalkOptions ground;
+  ground.truncateStart = false;
+  EXPECT_DOUBLE_EQ(Dashes({{0.7, 0}, {40.7, 0}}, 10, 5, ground)[0].x1, 0.7);
+  for (double period : {0.0, -3.0, double(NAN)}) {
+    d = Dashes({{0, 0}, {1e12, 0}}, period, 0);
+    ASSERT_EQ(d.size(), 1u) << period;
+  }
+}
+
+TEST(WalkTicks, PhaseCarriedOverAVertex) {
+  auto t = Ticks({{0, 0}, {25, 0}, {50, 0}}, {0, 90, 0, 0, 5, 10});
+  std::vector<double> at;
+  for (const auto& k : t) at.push_back(k.a.x);
+  EXPECT_EQ(at, (std::vector<double>{0, 10, 20, 30, 40, 50}));
+  // Strokes point to the right as seen: on the screen (y down), below a line
+  // running east.
+  ExpectNear(t[0].t, 0, 5);
+  // On the ground (y up) the same values point south.
+  TickWalkOptions g;
+  g.turn = kGroundTurn;
+  ExpectNear(Ticks({{0, 0}, {25, 0}}, {0, 90, 0, 0, 2, 4}, g)[0].t, 0, -2);
+}
+
+TEST(WalkTicks, LastStrokeOfADashSeriesRunsToTheVertexOnTheScreenOnly) {
+  auto t = Ticks({{0, 0}, {30, 0}}, {0, 0, 0, 0, 4, 7});
+  ASSERT_EQ(t.size(), 5u);
+  for (int i = 0; i < 4; ++i) ExpectNear(t[i].t, 7 * i + 4, 0);
+  ExpectNear(t[4].b, 28, 0);
+  ExpectNear(t[4].t, 30, 0);
+  TickWalkOptions g;
+  g.turn = kGroundTurn;
+  g.lastStrokeToVertex = false;
+  ExpectNear(Ticks({{0, 0}, {30, 0}}, {0, 0, 0, 0, 4, 7}, g)[4].t, 32, 0);
+}
+
+TEST(WalkTicks, CirclesStartsAndSpacings) {
+  auto c = Ticks({{0, 0}, {30, 0}}, {90, 0, 0, 2, -3, 10});
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_TRUE(c[0].circle);
+  EXPECT_EQ(c[0].radius, 3);
+  ExpectNear(c[1].b, 10, 2);  // moved 2 to the right (down on the screen)
+  // A start beyond the first segment begins on a later one.
+  auto t = Ticks({{0, 0}, {10, 0}, {10, 30}}, {0, 90, 15, 0, 2, 10});
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].segment, 1);
+  ExpectNear(t[0].a, 10, 5);
+  // No spacing, no walk.
+  for (double sp : {0.0, -1.0, double(NAN)})
+    EXPECT_TRUE(Ticks({{0, 0}, {1e12, 0}}, {0, 90, 0, 0, 2, sp}).empty());
+}
+
+TEST(WalkTicks, BoundedWalkKeepsThePictureInsideTheBox) {
+  // A long zigzag through a small box: the bounded walk gives every mark of
+  // the full walk that reaches the box, with the same coordinates.
+  std::vector<WalkPoint> walk;
+  for (int i = 0; i < 40; ++i) walk.push_back({i * 97.3 - 1500, (i % 2 ? 1 : -1) * 700.0 + i});
+  const WalkBounds box{-20, -20, 120, 90};
+  for (TickSeries s : {TickSeries{0, 90, 3, 0, 6, 7.3}, TickSeries{0, 0, 1, 0, 4, 11},
+                       TickSeries{90, 0, -40, 5, -2, 3.1}}) {
+    auto full = Ticks(walk, s);
+    TickWalkOptions o;
+    o.bounds = &box;
+    auto part = Ticks(walk, s, o);
+    EXPECT_LT(part.size(), full.size() / 4);
+    size_t j = 0, inside = 0;
+    for (const auto& k : full) {
+      const bool in = k.b.x >= box.minX && k.b.x <= box.maxX && k.b.y >= box.minY &&
+                      k.b.y <= box.maxY;
+      if (!in) continue;
+      ++inside;
+      while (j < part.size() && (part[j].b.x != k.b.x || part[j].b.y != k.b.y)) ++j;
+      ASSERT_LT(j, part.size()) << "missing mark at " << k.b.x << "," << k.b.y;
+      EXPECT_EQ(part[j].t.x, k.t.x);
+      EXPECT_EQ(part[j].t.y, k.t.y);
+    }
+    EXPECT_GT(inside, 3u);
+  }
+}
+
+TEST(WalkTicks, DeepZoomIsBounded) {
+  // A segment of 1e12 pixels with 5-pixel spacing: only the view's marks.
+  const WalkBounds box = ViewWalkBounds(746, 445);
+  TickWalkOptions o;
+  o.bounds = &box;
+  auto t = Ticks({{-5e11, 200}, {5e11, 200}}, {0, 90, 0, 0, 5, 5}, o);
+  EXPECT_GT(t.size(), 150u);
+  EXPECT_LT(t.size(), 250u);
+  std::vector<Piece> d;
+  DashWalkOptions od;
+  od.bounds = &box;
+  EXPECT_LT(Dashes({{-5e11, 200}, {5e11, 200}}, 3, 2, od).size(), 400u);
+}
+
+TEST(OffsetWalk, EndsSquareAndInnerPointsMitred) {
+  std::vector<WalkPoint> out;
+  EXPECT_FALSE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}}, 0, kScreenTurn, out));
+  // Straight: the middle point moves exactly |d|.
+  ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}, {20, 0}}, 5, kScreenTurn, out));
+  ASSERT_EQ(out.size(), 3u);
+  for (int i = 0; i < 3; ++i) ExpectNear(out[i], 10 * i, 5, 1e-6);  // below on the screen
+  ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}, {20, 0}}, 1, kGroundTurn, out));
+  for (int i = 0; i < 3; ++i) ExpectNear(out[i], 10 * i, -1, 1e-6);  // south on the ground
+  ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}, {20, 0}}, -1, kGroundTurn, out));
+  ExpectNear(out[1], 10, 1, 1e-6);
+  // A right-angle corner: the mitre point lies on the bisector, d / sin 45.
+  ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}, {10, 10}}, -2, kScreenTurn, out));
+  ExpectNear(out[1], 12, -2, 1e-6);
+  // A line turning back on itself keeps its middle point.
+  ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}, {0, 0}}, 3, kScreenTurn, out));
+  ExpectNear(out[1], 10, 0);
+}
+
+TEST(SmoothCurve, ElevenPointsPerGapThroughTheVertices) {
+  std::vector<WalkPoint> v{{0, 0}, {10, 5}, {20, -3}, {35, 2}}, out;
+  std::vector<double> work;
+  SmoothCurvePoints(v, out, work);
+  ASSERT_EQ(out.size(), 34u);
+  EXPECT_EQ(SmoothCurvePointCount(4), 34);
+  for (int i = 0; i < 4; ++i) ExpectNear(out[11 * i], v[i].x, v[i].y, 0);
+  // Coincident vertices: their chord counts as 0.005, the curve stays finite.
+  v = {{0, 0}, {10, 0}, {10, 0}, {20, 5}, {30, 0}};
+  SmoothCurvePoints(v, out, work);
+  ASSERT_EQ(out.size(), 45u);
+  for (auto p : out) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  // A straight run stays on its line.
+  v = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  SmoothCurvePoints(v, out, work);
+  for (auto p : out) EXPECT_NEAR(p.x, p.y, 1e-9);
+}
+
+TEST(Arc, ScreenArcRunsFromTheFirstPointThroughTheSecond) {
+  for (bool reversed : {false, true}) {
+    WalkPoint p1{0, 0}, p2{10, 10}, p3{20, 0};
+    if (reversed) std::swap(p1, p3);
+    Circle3 c;
+    ASSERT_TRUE(CircleThrough(p1, p2, p3, c));
+    EXPECT_NEAR(c.cx, 10, 1e-12);
+    EXPECT_NEAR(c.cy, 0, 1e-12);
+    EXPECT_NEAR(c.r, 10, 1e-12);
+    double from, to;
+    ScreenArcSweep(c, p1, p2, p3, from, to);
+    std::vector<WalkPoint> out;
+    ArcPoints(c, from, to, 37, out);
+    ASSERT_EQ(out.size(), 37u);
+    ExpectNear(out[0], p1.x, p1.y, 1e-3);
+    ExpectNear(out[18], 10, 10, 1e-3);
+    ExpectNear(out[36], p3.x, p3.y, 1e-3);
+  }
+  Circle3 c;
+  EXPECT_FALSE(CircleThrough({0, 0}, {5, 5}, {10, 10}, c));
+  EXPECT_FALSE(CircleThrough({3, 3}, {3, 3}, {10, 10}, c));
+}
+
+TEST(Arc, GroundArcRunsCounterclockwise) {
+  struct Case {
+    WalkPoint p1, p2, p3;
+    double start, end;
+    bool swapped;
+  } cases[] = {{{0, 0}, {10, 10}, {20, 0}, 360, 180, true},
+               {{20, 0}, {10, -10}, {0, 0}, 180, 360, true},
+               {{20, 0}, {10, 10}, {0, 0}, 360, 180, false}};
+  for (const Case& k : cases) {
+    Circle3 c;
+    ASSERT_TRUE(CircleThrough(k.p1, k.p2, k.p3, c));
+    GroundArc a = GroundArcSweep(c, k.p1, k.p2, k.p3);
+    EXPECT_NEAR(GroundArcDegrees(a.start), k.start, 1e-9);
+    EXPECT_NEAR(GroundArcDegrees(a.end), k.end, 1e-9);
+    EXPECT_EQ(a.swapped, k.swapped);
+    std::vector<WalkPoint> out;
+    ArcPoints(c, a.start, a.sweepEnd, 361, out);
+    ExpectNear(out[180], k.p2.x, k.p2.y, 1e-6);
+  }
+  // Far from the origin the centre keeps its precision.
+  Circle3 c;
+  ASSERT_TRUE(CircleThrough({500000, 3400000}, {500010, 3400010}, {500020, 3400000}, c));
+  EXPECT_NEAR(c.cx, 500010, 1e-9);
+  EXPECT_NEAR(c.cy, 3400000, 1e-9);
+}
+
+}  // namespace
+}  // namespace qv
