@@ -193,6 +193,46 @@ bool ReadRoad(const TStringGrid& g, const TTabSheet& page, int coordinateOrder, 
 
 }  // namespace
 
+bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fault) {
+  AppState& s = f.st();
+  const std::string& scaleText = f.Edit1->Text();
+  if (!TryStrToFloat(scaleText, in.scale)) {
+    fault = NotANumber(f.Label5->Caption(), scaleText);
+    return false;
+  }
+  if (!(in.scale >= kMinDxfOutputScale && in.scale <= kMaxDxfOutputScale)) {
+    fault = f.Label5->Caption() + " \"" + scaleText + "\" 超出范围 (" +
+            FloatToStr(kMinDxfOutputScale) + " 至 " + FloatToStr(kMaxDxfOutputScale) + ")" +
+            kNotWritten;
+    return false;
+  }
+  const char* const pieceNames[3] = {"a01.lib", "a02.lib", "a03.lib"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = PathJoin(s.StartDirectory, pieceNames[i]);
+    if (const ReadResult r = ReadWholeFile(path, in.pieces[i]); !r)
+      fault = "DXF模板文件: " + ReadFailureMessage(path, r) + kNotWritten;
+    else if (in.pieces[i].empty())
+      fault = "DXF模板文件是空的: " + path + kNotWritten;
+    if (!fault.empty()) return false;
+  }
+  DrawingExtras& x = in.extras;
+  if (f.CheckBox3->Checked() &&
+      !ReadGridPoints(*f.StringGrid1, *f.TabSheet1, s.units, x.knownPoints, fault))
+    return false;
+  if (f.CheckBox9->Checked() &&
+      !ReadGridPoints(*f.StringGrid2, *f.TabSheet2, s.units, x.stakeoutPoints, fault))
+    return false;
+  // The road is read into a copy: the export changes no record.
+  in.road = s.road;
+  if (f.CheckBox11->Checked() && f.StringGrid5->RowCount() > 0) {
+    if (!ReadRoad(*f.StringGrid5, *f.TabSheet5, s.units.CoordinateOrder, in.road, fault))
+      return false;
+    x.road = &in.road;
+    x.roadMetresPerUnit = MetresPerDisplayUnit(s.units.LengthUnit);
+  }
+  return true;
+}
+
 void TForm1::DXF1Click() {
   SaveDialog1->Filter = kDrawingDxfFilter;
   SaveDialog1->FilterIndex = 1;
@@ -202,55 +242,30 @@ void TForm1::DXF1Click() {
   auto refuse = [this](const std::string& message) { host().MessageBox(message, kErrorCaption); };
 
   // Every input is checked before anything is renamed or written.
-  double scale = 0;
-  const std::string& scaleText = Edit1->Text();
-  if (!TryStrToFloat(scaleText, scale))
-    return refuse(NotANumber(Label5->Caption(), scaleText));
-  if (!(scale >= kMinDxfOutputScale && scale <= kMaxDxfOutputScale))
-    return refuse(Label5->Caption() + " \"" + scaleText + "\" 超出范围 (" +
-                  FloatToStr(kMinDxfOutputScale) + " 至 " + FloatToStr(kMaxDxfOutputScale) + ")" +
-                  kNotWritten);
-  std::string pieces[3];
-  const char* const pieceNames[3] = {"a01.lib", "a02.lib", "a03.lib"};
-  for (int i = 0; i < 3; ++i) {
-    const std::string path = PathJoin(s.StartDirectory, pieceNames[i]);
-    if (!ReadWholeFile(path, pieces[i]))
-      return refuse("不能读取DXF模板文件 " + path + kNotWritten);
-    if (pieces[i].empty()) return refuse("DXF模板文件是空的 " + path + kNotWritten);
-  }
-  DrawingExtras extras;
+  DrawingExportInputs in;
   std::string fault;
-  if (CheckBox3->Checked() &&
-      !ReadGridPoints(*StringGrid1, *TabSheet1, s.units, extras.knownPoints, fault))
-    return refuse(fault);
-  if (CheckBox9->Checked() &&
-      !ReadGridPoints(*StringGrid2, *TabSheet2, s.units, extras.stakeoutPoints, fault))
-    return refuse(fault);
-  // The road is read into a copy: the export changes no record.
-  TROAD road = s.road;
-  if (CheckBox11->Checked() && StringGrid5->RowCount() > 0) {
-    if (!ReadRoad(*StringGrid5, *TabSheet5, s.units.CoordinateOrder, road, fault))
-      return refuse(fault);
-    extras.road = &road;
-    extras.roadMetresPerUnit = MetresPerDisplayUnit(s.units.LengthUnit);
-  }
+  if (!ReadDrawingExportInputs(*this, in, fault)) return refuse(fault);
   std::error_code ec;
   if (std::filesystem::is_directory(output, ec))
     return refuse("所选的是文件夹, 不能写入: " + output);
 
-  s.dxf.DxfOutputScale = scale;
+  s.dxf.DxfOutputScale = in.scale;
   s.dxf.ElevationDecimals = RadioButton4->Checked() ? 1 : 2;
   if (!s.StartDirectory.empty()) SetCurrentDirectory(s.StartDirectory);
-  SymbolDxfOptions options;
-  options.tables = &s.symbols;
-  options.allElevations = CheckBox7->Checked();
-  options.splineToPolyline = CheckBox8->Checked();
-
   OutputSink sink;  // the whole file in memory until it is complete
   DxfWriter w(sink, s.dxf, s.map);
-  WriteDrawingDxf(w, pieces, s.map, options, extras, [this] { ProcessMessages(); });
+  WriteDrawingDxf(w, in.pieces, s.map, DrawingSymbolOptions(*this), in.extras,
+                  [this] { ProcessMessages(); });
   const std::string failure = WriteDrawingFile(output, sink.Buffer(), /*backup=*/true);
   if (!failure.empty()) refuse(failure);
+}
+
+SymbolDxfOptions DrawingSymbolOptions(const TForm1& f) {
+  SymbolDxfOptions options;
+  options.tables = &f.st().symbols;
+  options.allElevations = f.CheckBox7->Checked();
+  options.splineToPolyline = f.CheckBox8->Checked();
+  return options;
 }
 
 }  // namespace qv

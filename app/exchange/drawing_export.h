@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/road.h"
+#include "symbols/feature_dxf.h"
+
 namespace qv {
 
 class DxfWriter;
+class TForm1;
 struct MapModel;
-struct SymbolDxfOptions;
-struct TROAD;
 
 constexpr char kDrawingDxfFilter[] = "Auto Cad files (*.dxf)|*.dxf|All files (*.*)|*.*";
 
@@ -50,6 +52,24 @@ struct DrawingExtras {
   const TROAD* road = nullptr;                   // intersection points, or none
   double roadMetresPerUnit = 1;
 };
+
+// The export's inputs from the window, each checked: the output scale from
+// Edit1 (a number from kMinDxfOutputScale to kMaxDxfOutputScale), the three
+// template pieces from the start directory (readable and not empty), and as
+// the display check boxes say the grids' points and the road (every cell
+// the passes convert).  False with the message naming the first bad one.
+struct DrawingExportInputs {
+  DrawingExportInputs() = default;
+  DrawingExportInputs(const DrawingExportInputs&) = delete;
+  DrawingExportInputs& operator=(const DrawingExportInputs&) = delete;
+  double scale = 0;
+  std::string pieces[3];
+  TROAD road;  // a copy refilled from StringGrid5; extras.road points here
+  DrawingExtras extras;
+};
+bool ReadDrawingExportInputs(TForm1& form, DrawingExportInputs& in, std::string& fault);
+// What the symbol writers read of the settings page and the symbol tables.
+SymbolDxfOptions DrawingSymbolOptions(const TForm1& form);
 
 // The whole DXF file: the first piece, the layer records, the second piece,
 // every point, line and area by its symbol, the grids' points and the road,

@@ -3,16 +3,15 @@
 // 1000 stake-out points, a road of 255 points), measured against an fprintf
 // writer of the same bytes and against ezdxf writing the same entities.
 //
-// BM_DrawingDxfInMemory     the file's bytes built in memory (no file)
-// BM_DrawingDxfCommand      the menu command: checks, bytes, the file written
-//                           beside the target and renamed over it
-// BM_DrawingDxfCommandSync  the same with the file flushed to the disk
-// BM_DrawingDxfFprintf      fprintf of every group code and value, the same bytes
-// The command's counters "vs_fprintf" and "vs_ezdxf" are the reference's
-// time over the command's.
+// BM_DrawingDxfCommand   the menu command: checks, the bytes built in memory,
+//                        the safe replace (a new file flushed to the disk,
+//                        renamed over the target, the backup)
+// BM_DrawingDxfNoFlush   the same checks and bytes, written with one fwrite
+//                        and no flush to the disk
+// BM_DrawingDxfFprintf   fprintf of every group code and value: the same bytes
+// Their counters "vs_fprintf" and "vs_ezdxf" are the reference's time over
+// theirs (both measured as real time in this run).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -67,6 +66,7 @@ FullWindow& Window() {
 const std::string& Reference() {
   static const std::string bytes = [] {
     FullWindow& w = Window();
+    w.form.st().dxf.DxfHandleCounter = 6000;
     w.Export();
     std::string b;
     ReadWholeFile(w.output, b);
@@ -183,26 +183,9 @@ double EzdxfSeconds() {
   return s;
 }
 
-void Sync(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-void RunCommand(benchmark::State& state, bool sync) {
-  FullWindow& w = Window();
-  Reference();
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    w.Export();
-    if (sync) Sync(w.output);
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-  if (!w.host.messages.empty()) state.SkipWithError(w.host.messages[0].text.c_str());
-  const double per = total / static_cast<double>(state.iterations());
+// The counters of a run against the references.
+void Compare(benchmark::State& state, double seconds) {
+  const double per = seconds / static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(Reference().size()) / 1e6;
   state.counters["vs_fprintf"] = FprintfSeconds() / per;
   state.counters["vs_ezdxf"] = EzdxfSeconds() / per;
@@ -210,29 +193,48 @@ void RunCommand(benchmark::State& state, bool sync) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Reference().size()));
 }
 
-void BM_DrawingDxfCommand(benchmark::State& state) { RunCommand(state, false); }
+void BM_DrawingDxfCommand(benchmark::State& state) {
+  FullWindow& w = Window();
+  Reference();
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    w.Export();
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  if (!w.host.messages.empty()) state.SkipWithError(w.host.messages[0].text.c_str());
+  Compare(state, total);
+}
 BENCHMARK(BM_DrawingDxfCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DrawingDxfCommandSync(benchmark::State& state) { RunCommand(state, true); }
-BENCHMARK(BM_DrawingDxfCommandSync)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DrawingDxfInMemory(benchmark::State& state) {
+void BM_DrawingDxfNoFlush(benchmark::State& state) {
   FullWindow& w = Window();
+  Reference();
   AppState& s = w.form.st();
-  std::string pieces[3];
-  for (int i = 0; i < 3; ++i)
-    ReadWholeFile(PathJoin(s.StartDirectory, "a0" + std::to_string(i + 1) + ".lib"), pieces[i]);
-  SymbolDxfOptions options;
-  options.tables = &s.symbols;
-  const DrawingExtras extras;  // the map alone
+  const std::string path = w.dir.File("noflush.dxf");
+  double total = 0;
+  size_t size = 0;
   for (auto _ : state) {
+    s.dxf.DxfHandleCounter = 6000;  // the handles of the reference, so the same bytes
+    const auto t0 = Clock::now();
+    DrawingExportInputs in;
+    std::string fault;
+    if (!ReadDrawingExportInputs(w.form, in, fault)) state.SkipWithError(fault.c_str());
+    s.dxf.DxfOutputScale = in.scale;
     OutputSink sink;
     DxfWriter dxf(sink, s.dxf, s.map);
-    WriteDrawingDxf(dxf, pieces, s.map, options, extras, {});
-    benchmark::DoNotOptimize(sink.Buffer().data());
+    WriteDrawingDxf(dxf, in.pieces, s.map, DrawingSymbolOptions(w.form), in.extras,
+                    [&w] { w.form.ProcessMessages(); });
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(sink.Buffer().data(), 1, sink.Buffer().size(), f);
+    std::fclose(f);
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    size = sink.Buffer().size();
   }
+  if (size != Reference().size()) state.SkipWithError("not the command's bytes");
+  Compare(state, total);
 }
-BENCHMARK(BM_DrawingDxfInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawingDxfNoFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawingDxfFprintf(benchmark::State& state) {
   const std::string path = Window().dir.File("fprintf.dxf");
