@@ -40,21 +40,85 @@ struct Walk {
   bool stopped = false;
 };
 
+// The triangles that may cross each level, level after level, in index
+// order: a triangle joins at the level just below its lowest vertex and
+// leaves after the level just above its highest, so a level costs as much
+// as the triangles it crosses (and a few that touch it), not the network.
+class LevelSweep {
+ public:
+  // Levels (first + i) x interval, i = 0 .. count - 1.
+  LevelSweep(const Tin& tin, int32_t interval, double first, int32_t count) {
+    const int32_t triangles = tin.lastTriangle + 1;
+    leave_.assign(triangles, -1);
+    start_.assign(static_cast<size_t>(count) + 1, 0);
+    std::vector<int32_t> enter(triangles, -1);
+    // Beyond 2^50 the level numbers lose their units: every triangle takes
+    // part in every level.
+    const bool exact = std::fabs(first) < 0x1p50 && std::fabs(first + count) < 0x1p50;
+    for (int32_t t = 0; t < triangles; ++t) {
+      const int32_t* v = tin.triangles[t].vertex;
+      const double a = tin.elevation[v[0]], b = tin.elevation[v[1]], c = tin.elevation[v[2]];
+      double lo = 0, hi = count - 1;
+      if (exact) {
+        lo = std::max(std::floor(std::min({a, b, c}) / interval) - 1 - first, 0.0);
+        hi = std::min(std::floor(std::max({a, b, c}) / interval) + 1 - first, count - 1.0);
+      }
+      if (!(lo <= hi)) continue;
+      enter[t] = static_cast<int32_t>(lo);
+      leave_[t] = static_cast<int32_t>(hi);
+      ++start_[enter[t] + 1];
+    }
+    for (int32_t i = 0; i < count; ++i) start_[i + 1] += start_[i];
+    entering_.resize(start_[count]);
+    std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+    for (int32_t t = 0; t < triangles; ++t)
+      if (enter[t] >= 0) entering_[at[enter[t]]++] = t;
+  }
+
+  // The triangles of the next level, ascending.
+  const std::vector<int32_t>& Next() {
+    const int32_t i = next_++;
+    merged_.clear();
+    auto in = entering_.begin() + start_[i], end = entering_.begin() + start_[i + 1];
+    for (int32_t t : active_) {
+      if (leave_[t] < i) continue;
+      for (; in != end && *in < t; ++in) merged_.push_back(*in);
+      merged_.push_back(t);
+    }
+    merged_.insert(merged_.end(), in, end);
+    active_.swap(merged_);
+    return active_;
+  }
+
+ private:
+  std::vector<int32_t> start_;     // level i's joining triangles: entering_[start_[i] .. start_[i + 1])
+  std::vector<int32_t> entering_;  // ascending within each level
+  std::vector<int32_t> leave_;     // per triangle: its last level
+  std::vector<int32_t> active_, merged_;
+  int32_t next_ = 0;
+};
+
 class Tracer {
  public:
-  Tracer(Tin& tin, ContourOutput& out) : tin_(tin), out_(out) {}
+  Tracer(Tin& tin, ContourOutput& out) : tin_(tin), out_(out) {
+    // Outside a level every triangle is marked done; a level marks its
+    // crossed triangles open and leaves them done again.
+    std::fill(tin_.marks.begin(), tin_.marks.begin() + (tin_.lastTriangle + 1), -1);
+  }
 
-  void Level(double level, bool marked) {
+  // Traces a level over the given triangles (ascending), which hold every
+  // triangle that the level crosses.
+  void Level(double level, bool marked, const std::vector<int32_t>& candidates) {
     tin_.contourLevel = level;
     marked_ = marked;
-    const int32_t last = tin_.lastTriangle;
-    for (int32_t t = 0; t <= last; ++t) {
+    for (int32_t t : candidates) {
       const TinTriangle& T = tin_.triangles[t];
       const bool a0 = Above(tin_, T.vertex[0]);
       tin_.marks[t] = a0 == Above(tin_, T.vertex[1]) && a0 == Above(tin_, T.vertex[2]) ? -1 : 1;
     }
-    for (int32_t t = 0; t <= last; ++t)
+    for (int32_t t : candidates)
       if (tin_.marks[t] != -1) Trace(t);
+    for (int32_t t : candidates) tin_.marks[t] = -1;
   }
 
  private:
@@ -213,15 +277,30 @@ void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t c
   }
 }
 
+ContourLevels CountContourLevels(const Tin& tin, int32_t interval) {
+  ContourLevels levels;
+  if (interval <= 0 || tin.pointCount <= 0 || tin.lastTriangle < 0) return levels;
+  levels.first = std::ceil(tin.minZ / interval);
+  levels.count = std::floor(tin.maxZ / interval) - levels.first + 1;
+  if (levels.count < 0) levels.count = 0;
+  return levels;
+}
+
+bool ContourLevelsTraceable(const ContourLevels& levels) {
+  return levels.count >= 0 && levels.count <= kMaxContourLevels;  // false for NaN
+}
+
 void TraceContours(Tin& tin, ContourOutput& out, int32_t interval) {
-  if (interval > 0 && tin.pointCount > 0 && tin.lastTriangle >= 0) {
-    const int64_t kFirst = static_cast<int64_t>(std::ceil(tin.minZ / interval));
-    const int64_t kLast = static_cast<int64_t>(std::floor(tin.maxZ / interval));
+  const ContourLevels levels = CountContourLevels(tin, interval);
+  if (levels.count > 0 && ContourLevelsTraceable(levels)) {
+    const int32_t count = static_cast<int32_t>(levels.count);
     Tracer tracer(tin, out);
-    for (int64_t k = kFirst; k <= kLast; ++k) {
-      const double level = static_cast<double>(k) * interval;
+    LevelSweep sweep(tin, interval, levels.first, count);
+    for (int32_t i = 0; i < count; ++i) {
+      const double k = levels.first + i;
+      const double level = k * interval;
       if (out.onLevel) out.onLevel(level);
-      tracer.Level(level, k % 5 == 0);
+      tracer.Level(level, std::fmod(k, 5.0) == 0, sweep.Next());
     }
   }
   if (out.onLevel) out.onLevel(std::nullopt);
@@ -257,15 +336,24 @@ TinPointSource KnownPointSource(TForm1& form) {
     const Units& units = form.st().units;
     const int nCol = units.CoordinateOrder == 1 ? 3 : 2;
     const int eCol = units.CoordinateOrder == 1 ? 2 : 3;
+    // The unit's factor alone, as on the map: grid coordinates with a zone
+    // prefix lie far above ten million metres and keep their place.
+    const double k = MetresPerDisplayUnit(units.LengthUnit);
     for (int r = 1; r < g.RowCount(); ++r) {
       if (g.Cell(2, r).empty() || g.Cell(3, r).empty() || g.Cell(4, r).empty()) break;
-      const double n = DistanceToMeters(StrToFloat(g.Cell(nCol, r)), units.LengthUnit);
-      const double e = DistanceToMeters(StrToFloat(g.Cell(eCol, r)), units.LengthUnit);
-      const double z = DistanceToMeters(StrToFloat(g.Cell(4, r)), units.LengthUnit);
+      const double n = StrToFloat(g.Cell(nCol, r)) * k;
+      const double e = StrToFloat(g.Cell(eCol, r)) * k;
+      const double z = StrToFloat(g.Cell(4, r)) * k;
       form.ProcessMessages();
       take(n, e, z);
     }
   };
+}
+
+std::string TooManyLevelsMessage(const Tin& tin, int32_t interval) {
+  return "高程从 " + FloatToStr(GetTinMinZ(tin)) + " 到 " + FloatToStr(GetTinMaxZ(tin)) +
+         " 按等高距 " + IntToStr(interval) + " 有超过" + IntToStr(int(kMaxContourLevels)) +
+         "条等高线,不能追踪";
 }
 
 // Enables the button again however the command ends.
@@ -323,6 +411,11 @@ void TForm1::Button4Click() {
         host().MessageBox(e.Message(), kErrorCaption);
         return;
       }
+    }
+    const ContourLevels levels = CountContourLevels(tin, interval);
+    if (!ContourLevelsTraceable(levels)) {
+      host().MessageBox(TooManyLevelsMessage(tin, interval), kErrorCaption);
+      return;
     }
     Memo1->Clear();
     Memo1->Add("地形点总数：" + IntToStr(GetTinPointCount(tin)));

@@ -29,9 +29,24 @@ struct ContourOutput {
   std::function<void(std::optional<double> level)> onLevel;
 };
 
-// Traces every level kFirst x interval .. kLast x interval, where kFirst x
-// interval is the first multiple at or above the lowest elevation and
-// kLast x interval the last at or below the highest.  interval > 0.
+// The levels of a network: (first + i) x interval for i = 0 .. count - 1,
+// from the first multiple of the interval at or above the lowest elevation
+// to the last at or below the highest.  Counted in floating point, so any
+// elevations give a count (possibly huge, infinite or NaN); 0 without
+// triangles or with an interval that is not positive.
+struct ContourLevels {
+  double first = 0.0, count = 0.0;
+};
+ContourLevels CountContourLevels(const Tin& tin, int32_t interval);
+
+// More levels than a survey ever needs: such a tracing is refused.
+constexpr double kMaxContourLevels = 10000;
+// False for a count that is not finite or above kMaxContourLevels.
+bool ContourLevelsTraceable(const ContourLevels& levels);
+
+// Traces every level that CountContourLevels gives, when they are
+// traceable (else none).  Each level visits only the triangles whose
+// elevations span it.
 void TraceContours(Tin& tin, ContourOutput& out, int32_t interval);
 
 // Moves a walk from triangle t across its edge k into the triangle there and

@@ -260,6 +260,35 @@ TEST(TraceContours, DrawsBezierCurvesOrPolylinesInBlueAndRed) {
   EXPECT_NE(marked.calls[0].find("pen=0000FF"), std::string::npos) << marked.calls[0];
 }
 
+// Up to ten thousand levels are traced; more, or a count that is not
+// finite, trace nothing.
+TEST(TraceContours, MoreLevelsThanASurveyNeedsAreNotTraced) {
+  struct Case {
+    double zLow, zHigh;
+    int interval;
+    size_t levels;
+  } cases[] = {
+      {0.5, 10000.5, 1, 10000},
+      {0, 10000, 1, 0},  // 10001 levels
+      {-1e300, 14, 1, 0},
+      {-1e300, 1e300, 1, 0},
+      {1e300, 1e300, 1, 1},  // one level, far beyond whole metres
+      {10, 1e6, 1, 0},
+      {10, 1e6, 100, 10000},
+  };
+  for (const auto& c : cases) {
+    Tin tin;
+    tin.range = {-1e308, 1e308};
+    test::Build(tin, {{N0, E0, c.zLow}, {N0, E0 + 10, c.zHigh}, {N0 + 10, E0, c.zLow},
+                      {N0 + 12, E0 + 12, c.zHigh}});
+    const ContourLevels levels = CountContourLevels(tin, c.interval);
+    EXPECT_EQ(ContourLevelsTraceable(levels), c.levels > 0) << c.zLow << " " << c.zHigh;
+    Traced r = Trace(tin, c.interval);
+    EXPECT_EQ(r.levels.size(), c.levels) << c.zLow << " " << c.zHigh;
+    EXPECT_TRUE(r.ended);
+  }
+}
+
 TEST(ContourStep, StopsAtTheBorder) {
   Tin tin;
   test::Build(tin, {{N0, E0, 10}, {N0, E0 + 10, 11}, {N0 + 10, E0, 13}, {N0 + 12, E0 + 12, 14}});
@@ -525,6 +554,63 @@ TEST_F(ContourCommand, ACellThatIsNotANumberStopsTheCommand) {
   EXPECT_FALSE(Written());
   ASSERT_EQ(host.exceptions.size(), 1u);
   EXPECT_TRUE(form.Button4->Enabled());
+}
+
+// Eastings with a zone prefix (eight digits), also across a multiple of ten
+// million metres: the same contours, moved by the same amount.
+TEST_F(ContourCommand, ZonePrefixedEastingsKeepTheirPlace) {
+  const std::vector<Point3> survey = test::Survey2000();
+  form.StringGrid1->SetRowCount(static_cast<int>(survey.size()) + 1);
+  form.Edit3->SetText("2");
+  auto contours = [&](double shift) {
+    std::vector<Point3> pts = survey;
+    for (Point3& p : pts) p.e += shift;
+    SetPoints(pts);
+    Run();
+    EXPECT_TRUE(host.messages.empty());
+    return test::Splines(Output());
+  };
+  const std::vector<Spline> base = contours(0);
+  ASSERT_GT(base.size(), 30u);
+  for (double shift : {39000000.0, 39999250.0}) {
+    const std::vector<Spline> moved = contours(shift);
+    ASSERT_EQ(moved.size(), base.size()) << shift;
+    for (size_t i = 0; i < base.size(); ++i) {
+      const Spline &a = base[i], &b = moved[i];
+      ASSERT_EQ(b.fitCount, a.fitCount) << shift << " spline " << i;
+      EXPECT_EQ(b.fz, a.fz);
+      for (int j = 0; j < a.fitCount; ++j) {
+        EXPECT_NEAR(b.fx[j] - shift, a.fx[j], 2e-6) << shift << " spline " << i;
+        EXPECT_NEAR(b.fy[j], a.fy[j], 2e-6) << shift << " spline " << i;
+      }
+    }
+  }
+}
+
+// A wild elevation makes more levels than any survey has: the command says
+// so, naming the elevations and the interval, and writes nothing.
+TEST_F(ContourCommand, TooManyLevelsAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    double z;
+    const char* message;
+  } cases[] = {
+      {-1e300, "高程从 -1E300 到 14 按等高距 1 有超过10000条等高线,不能追踪"},
+      {1e6, "高程从 10 到 1000000 按等高距 1 有超过10000条等高线,不能追踪"},
+  };
+  form.Edit6->SetText("-1e308");
+  form.Edit7->SetText("1e308");
+  for (const auto& c : cases) {
+    std::vector<Point3> pts = kFour;
+    pts.push_back({N0 + 5, E0 + 20, c.z});
+    SetPoints(pts);
+    host.messages.clear();
+    Run();
+    EXPECT_FALSE(Written()) << c.z;
+    ASSERT_EQ(host.messages.size(), 1u) << c.z;
+    EXPECT_EQ(host.messages[0].text, c.message);
+    EXPECT_EQ(host.messages[0].caption, "错误信息");
+    EXPECT_TRUE(form.Button4->Enabled());
+  }
 }
 
 TEST_F(ContourCommand, ReadsTheGridInTheDisplayUnitsAndCoordinateOrder) {

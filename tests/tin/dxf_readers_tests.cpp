@@ -146,15 +146,7 @@ TEST(DxfReaders, ASurveysContourFileReadsCleanly) {
   form.st().StartDirectory = dir.path();
   Tin& tin = *form.st().tin;
   tin.random = std::make_unique<test::SeededRandom>(11);
-  tin.points = [](const TinPointSink& take) {
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<double> d(0.0, 1500.0);
-    for (int i = 0; i < 2000; ++i) {
-      const double x = std::round(d(gen) * 1000) / 1000, y = std::round(d(gen) * 1000) / 1000;
-      const double z = 40 + 18 * std::sin(x / 230) * std::cos(y / 190) + 9 * std::sin((x + y) / 97);
-      take(3400000.0 + x, 500000.0 + y, std::round(z * 100) / 100);
-    }
-  };
+  tin.points = test::PointsOf(test::Survey2000());
   form.Edit3->SetText("2");
   host.saveAnswers.push_back(dir.File("survey.dxf"));
   form.Button4->Click();

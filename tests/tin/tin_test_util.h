@@ -43,6 +43,20 @@ inline TinPointSource PointsOf(const std::vector<Point3>& pts) {
   };
 }
 
+// About 2000 survey points near 3,400,000 / 500,000 over 1.5 km on rolling
+// ground, to millimetres and centimetres.
+inline std::vector<Point3> Survey2000() {
+  std::vector<Point3> pts;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> d(0.0, 1500.0);
+  for (int i = 0; i < 2000; ++i) {
+    const double x = std::round(d(gen) * 1000) / 1000, y = std::round(d(gen) * 1000) / 1000;
+    const double z = 40 + 18 * std::sin(x / 230) * std::cos(y / 190) + 9 * std::sin((x + y) / 97);
+    pts.push_back({3400000.0 + x, 500000.0 + y, std::round(z * 100) / 100});
+  }
+  return pts;
+}
+
 // Builds without jitter.
 inline void Build(Tin& tin, const std::vector<Point3>& pts, double maxEdge = 1e9) {
   tin.random = std::make_unique<ZeroRandom>();
