@@ -60,15 +60,25 @@ std::string DrawingDxfName(const std::string& chosen) {
   return chosen + ".dxf";
 }
 
+std::string DxfLayerNameOf(std::string_view stored) {
+  std::string name(stored);
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b >= 0x81 && b <= 0xFE) {
+      ++i;  // a GBK character: its trail byte may look like a backslash or '|'
+    } else if (b == '\r' || b == '\n') {
+      name[i] = ' ';
+    } else if (std::string_view("<>/\\\":;?*|=`").find(name[i]) != std::string_view::npos) {
+      name[i] = '_';
+    }
+  }
+  return name.empty() ? std::string("0") : name;
+}
+
 std::vector<std::string> DxfLayerNames(const MapModel& map) {
   const int64_t last = std::min<int64_t>(map.LayerLast, static_cast<int64_t>(map.LayerNames.size()) - 1);
   std::vector<std::string> names;
-  for (int64_t i = 0; i <= last; ++i) {
-    std::string name = map.LayerNames[i];
-    std::replace(name.begin(), name.end(), '\r', ' ');
-    std::replace(name.begin(), name.end(), '\n', ' ');
-    names.push_back(name.empty() ? std::string("0") : name);
-  }
+  for (int64_t i = 0; i <= last; ++i) names.push_back(DxfLayerNameOf(map.LayerNames[i]));
   return names;
 }
 

@@ -32,8 +32,11 @@ constexpr double kMaxDxfOutputScale = 1000000;
 // spelling.
 std::string DrawingDxfName(const std::string& chosen);
 
-// The layer names as the export writes them, by layer index 0 ..
-// LayerLast: an empty name as "0", a CR or LF inside a name as a blank.
+// A layer name as the export writes it: an empty name as "0", a CR or LF
+// inside it as a blank, and each character that CAD programs refuse in a
+// layer name (< > / \ " : ; ? * | = `) as "_".
+std::string DxfLayerNameOf(std::string_view stored);
+// The layer names as the export writes them, by layer index 0 .. LayerLast.
 std::vector<std::string> DxfLayerNames(const MapModel& map);
 // The layer records: each distinct name of `names` once (layer names are
 // compared without ASCII case, as CAD programs do), then "0" when it was not

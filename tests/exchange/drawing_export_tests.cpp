@@ -119,6 +119,21 @@ TEST_F(DrawingExportTest, LayerRecordsAreOncePerNameNeverEmptyAndOnOneLine) {
   EXPECT_EQ(layers, (std::vector<std::string>{"0", "序号", "高程标注"}));
 }
 
+TEST(DrawingDxfLayerName, IsOneLineWithoutCharactersCadRefuses) {
+  const struct {
+    std::string stored, written;
+  } cases[] = {
+      {"", "0"},
+      {"Roads", "Roads"},
+      {"A\r\nB", "A  B"},
+      {"A/B<1>:\"x\";y?*|=`\\z", "A_B_1___x__y______z"},
+      {"道路/边线", "道路_边线"},
+      {"脇|", "脇_"},  // 脇 ends in the byte of '|', which stays
+      {" 0 ", " 0 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DxfLayerNameOf(c.stored), c.written) << c.stored;
+}
+
 TEST(DrawingDxfName, EndsInDxfWithoutChangingTheName) {
   const struct {
     const char* chosen;
