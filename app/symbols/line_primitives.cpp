@@ -244,12 +244,23 @@ bool DxfLine::ComputeSmooth() {
   return true;
 }
 
+bool DxfLine::ArcGeometry() {
+  if (arcState_ == 0) {
+    arcState_ = -1;
+    if (n_ >= 3) {
+      const WalkPoint p1 = s_.vertices[0], p2 = s_.vertices[1], p3 = s_.vertices[2];
+      if (CircleThrough(p1, p2, p3, arc_)) {
+        sweep_ = GroundArcSweep(arc_, p1, p2, p3);
+        arcState_ = 1;
+      }
+    }
+  }
+  return arcState_ == 1;
+}
+
 bool DxfLine::ComputeArc() {
   if (curve_ == Curve::Arc) return true;
-  if (n_ < 3) return false;
-  const WalkPoint p1 = s_.vertices[0], p2 = s_.vertices[1], p3 = s_.vertices[2];
-  if (!CircleThrough(p1, p2, p3, arc_)) return false;
-  sweep_ = GroundArcSweep(arc_, p1, p2, p3);
+  if (!ArcGeometry()) return false;
   ArcPoints(arc_, sweep_.start, sweep_.sweepEnd, 361, s_.curve);
   // The walk runs from the first vertex towards the third, as on the screen,
   // so side-dependent decorations fall on the same side.
@@ -292,7 +303,7 @@ bool DxfLine::WriteDxfSmoothCurve(int flag) {
 }
 
 bool DxfLine::WriteDxfArc3P(int flag) {
-  if (!ComputeArc()) return false;
+  if (!(flag == 0 ? ArcGeometry() : ComputeArc())) return false;
   if (flag == 0)
     WriteDxfArc(w_, layer(), colour(), arc_.cx, arc_.cy, arc_.r, GroundArcDegrees(sweep_.start),
                 GroundArcDegrees(sweep_.end), nullptr);
@@ -317,7 +328,7 @@ void DxfLine::CurvePointsOnly() {
 
 void DxfLine::WriteDxfEntity(std::string_view linetype, double scale) {
   // The vertices from the last to the first.
-  if (shape_ == 2 && ComputeArc()) {
+  if (shape_ == 2 && ArcGeometry()) {
     WriteDxfArc(w_, layer(), colour(), arc_.cx, arc_.cy, arc_.r, GroundArcDegrees(sweep_.start),
                 GroundArcDegrees(sweep_.end), &scale, linetype);
     return;

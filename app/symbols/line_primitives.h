@@ -271,7 +271,8 @@ class DxfLine {
  private:
   enum class Curve { None, Smooth, Arc, Straight };
   bool ComputeSmooth();
-  bool ComputeArc();
+  bool ArcGeometry();  // the circle and sweep only
+  bool ComputeArc();   // and the 361 walk points
   DxfWriter& w_;
   const TLINE& line_;
   DxfLineScratch& s_;
@@ -279,6 +280,7 @@ class DxfLine {
   int n_ = 0;
   int32_t shape_ = 0;
   Curve curve_ = Curve::None;
+  int arcState_ = 0;  // 0 not yet computed, 1 an arc, -1 none
   Circle3 arc_;
   GroundArc sweep_;
 };

@@ -39,6 +39,7 @@ bool DrawTextFeature(DeviceContext& dc, const ViewState& view, int viewHeight, c
     dc.DrawText(std::string(t.text, strnlen(t.text, sizeof t.text)), {x, y, x + 1024, y + 1024},
                 DT_WORDBREAK | DT_NOCLIP);
     if (old) dc.SelectObject(old);
+    dc.DeleteObject(font);
   }
   dc.Rectangle(x - 1, y - 1, x, y + 1);
   return true;

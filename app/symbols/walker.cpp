@@ -6,8 +6,6 @@ namespace qv {
 
 namespace walk_detail {
 
-double DirectionRadians(double dx, double dy) { return DegreesToRadians(Azimuth(dx, dy)); }
-
 bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v) {
   return ClipSegmentToView(a.x, a.y, b.x, b.y, v.width, v.height) == 0;
 }
@@ -35,35 +33,39 @@ bool ClipWalkRange(WalkPoint o, WalkPoint d, const WalkBounds& box, double& t0, 
 bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector<WalkPoint>& out) {
   const size_t m = p.size();
   if (d == 0.0 || m < 2) return false;
+  // The unit normal of a segment on the offset's side: to the right as seen
+  // for d > 0 (on the screen, y down, the direction turned by +90 degrees; on
+  // the ground by -90), to the left for d < 0.  A segment of length 0 takes
+  // the direction angle 270 (straight towards -y).
+  const double side = (d > 0 ? 1.0 : -1.0) * turn;
+  auto normal = [&](WalkPoint from, WalkPoint to) {
+    double dx = to.x - from.x, dy = to.y - from.y;
+    const double L = std::sqrt(dx * dx + dy * dy);
+    if (L > 0) {
+      dx /= L;
+      dy /= L;
+    } else {
+      dx = 0, dy = -1;
+    }
+    return WalkPoint{-dy * side, dx * side};
+  };
   const double a = std::fabs(d);
-  const double PI = kWalkPi;
-  auto dir = [](WalkPoint from, WalkPoint to) {
-    return walk_detail::DirectionRadians(to.x - from.x, to.y - from.y);
-  };
-  auto moved = [](WalkPoint q, double r, double phi) {
-    return WalkPoint{q.x + r * std::cos(phi), q.y + r * std::sin(phi)};
-  };
   out.resize(m);
   // The ends, square to their segments.
-  const double g1 = dir(p[1], p[0]);
-  out[0] = moved(p[0], a, g1 + turn * (d > 0 ? 1.5 * PI : 0.5 * PI));
-  const double gm = dir(p[m - 2], p[m - 1]);
-  out[m - 1] = moved(p[m - 1], a, gm + turn * (d > 0 ? 0.5 * PI : 1.5 * PI));
-  // The inner points, on the bisectors.
+  WalkPoint n1 = normal(p[0], p[1]);
+  out[0] = {p[0].x + a * n1.x, p[0].y + a * n1.y};
+  // The inner points where the two offset segments meet, on the bisector of
+  // the corner (a corner that turns straight back keeps its point).
   for (size_t i = 1; i + 1 < m; ++i) {
-    const double f = dir(p[i], p[i - 1]);
-    double g = dir(p[i], p[i + 1]);
-    if (g < f) g += 2 * PI;
-    const double h = (g - f) / 2;
-    const double sh = std::sin(h);
-    if (h == 0.0 || std::fabs(sh) < 1e-12) {
+    const WalkPoint n2 = normal(p[i], p[i + 1]);
+    const double c = 1.0 + n1.x * n2.x + n1.y * n2.y;
+    if (c > 1e-12)
+      out[i] = {p[i].x + a * (n1.x + n2.x) / c, p[i].y + a * (n1.y + n2.y) / c};
+    else
       out[i] = p[i];
-      continue;
-    }
-    double phi = PI + f + h - (d < 0 ? PI : 0.0);
-    if (turn < 0) phi += PI;
-    out[i] = moved(p[i], std::fabs(a / sh), phi);
+    n1 = n2;
   }
+  out[m - 1] = {p[m - 1].x + a * n1.x, p[m - 1].y + a * n1.y};
   return true;
 }
 

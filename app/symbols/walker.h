@@ -215,7 +215,6 @@ inline double GroundArcDegrees(double radians) { return radians * 180.0 / 3.1415
 // Implementation of the templates.
 
 namespace walk_detail {
-double DirectionRadians(double dx, double dy);  // DegreesToRadians(Azimuth(dx, dy))
 bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v);
 }  // namespace walk_detail
 
@@ -226,10 +225,17 @@ void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickW
   if (!(sp > 0.0) || !(sp >= o.minSpacing) || !std::isfinite(sp)) return;
   const bool circle = s.length < 0;
   const double len = circle ? -s.length : s.length;
-  const bool dashLike = s.offsetAngle == 0 && s.strokeAngle == 0;
-  const double reach = std::fabs(s.side) + std::fabs(len) + 2.0;
+  const bool stretch = o.lastStrokeToVertex && !circle && s.offsetAngle == 0 && s.strokeAngle == 0;
+  // How far a mark reaches from its walk point (the stretched last stroke up
+  // to one spacing further).
+  const double reach = std::fabs(s.side) + std::fabs(len) + (stretch ? sp : 0.0) + 2.0;
   WalkBounds box;
   if (o.bounds) box = o.bounds->Grown(reach);
+  // The offset and stroke directions turn the segment's direction by alpha
+  // and beta: rotations fixed for the series.
+  const double ra = o.turn * s.offsetAngle * kWalkPi / 180.0;
+  const double rb = o.turn * s.strokeAngle * kWalkPi / 180.0;
+  const double ca = std::cos(ra), sa = std::sin(ra), cb = std::cos(rb), sb = std::sin(rb);
   double phase = s.start;
   const size_t m = walk.size();
   for (size_t i = 0; i + 1 < m; ++i) {
@@ -244,25 +250,24 @@ void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickW
     }
     const double qn = std::trunc((L - phase) / sp);  // strokes 0 .. qn on this segment
     const double nextPhase = sp - ((L - phase) - qn * sp);
+    // Along the segment by its own unit vector, so a long segment's ticks
+    // stay on it however deep the zoom (a segment of length 0 points along
+    // the direction angle 270).
+    const WalkPoint u = L > 0 ? WalkPoint{dx / L, dy / L} : WalkPoint{0.0, -1.0};
     double rlo = 0, rhi = qn;
-    const double theta = walk_detail::DirectionRadians(dx, dy);
-    // Along the segment by its own unit vector, so a long segment's ticks stay
-    // on it however deep the zoom; the turned directions from the angle.
-    const WalkPoint u = L > 0 ? WalkPoint{dx / L, dy / L} : WalkPoint{std::cos(theta), std::sin(theta)};
     if (o.bounds) {
       double t0 = phase < 0 ? phase : 0.0, t1 = L;
-      if (!ClipWalkRange(p, u, box, t0, t1)) {
-        rlo = 1, rhi = 0;  // nothing but possibly the last stroke
-      } else {
+      if (ClipWalkRange(p, u, box, t0, t1)) {
         rlo = std::max(0.0, std::ceil((t0 - phase) / sp));
         rhi = std::min(qn, std::floor((t1 - phase) / sp));
+      } else {
+        rlo = 1, rhi = 0;
       }
     }
-    const double ka = theta + o.turn * s.offsetAngle * kWalkPi / 180.0;
-    const double kb = theta + o.turn * s.strokeAngle * kWalkPi / 180.0;
-    const WalkPoint ua{std::cos(ka), std::sin(ka)}, ub{std::cos(kb), std::sin(kb)};
-    const bool stretchLast = o.lastStrokeToVertex && !circle && dashLike && L > sp;
-    auto one = [&](double r) {
+    const WalkPoint ua{u.x * ca - u.y * sa, u.x * sa + u.y * ca};
+    const WalkPoint ub{u.x * cb - u.y * sb, u.x * sb + u.y * cb};
+    const bool stretchHere = stretch && L > sp;
+    for (double r = rlo; r <= rhi; r += 1.0) {
       const double t = phase + r * sp;
       TickMark k;
       k.segment = static_cast<int>(i);
@@ -270,11 +275,10 @@ void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickW
       k.b = {k.a.x + s.side * ua.x, k.a.y + s.side * ua.y};
       k.circle = circle;
       k.radius = len;
-      if (!circle) k.t = (stretchLast && r == qn) ? q : WalkPoint{k.b.x + len * ub.x, k.b.y + len * ub.y};
+      if (!circle)
+        k.t = (stretchHere && r == qn) ? q : WalkPoint{k.b.x + len * ub.x, k.b.y + len * ub.y};
       emit(static_cast<const TickMark&>(k));
-    };
-    for (double r = rlo; r <= rhi; r += 1.0) one(r);
-    if (o.bounds && rhi < qn) one(qn);  // the last stroke may reach back into the box
+    }
     phase = nextPhase;
   }
 }

@@ -55,6 +55,16 @@ TEST_F(TextDrawing, FontFromTheRecord) {
   EXPECT_EQ(spy.font.faceName, std::string(31, 'F'));
 }
 
+TEST_F(TextDrawing, FontsAreReleased) {
+  TTEXT t;
+  const size_t before = dc.ObjectCount();
+  for (int i = 0; i < 100; ++i) {
+    t.height = 1 + i;  // a different font each time
+    DrawTextFeature(dc, view, H, t);
+  }
+  EXPECT_LE(dc.ObjectCount(), before + 1);
+}
+
 TEST_F(TextDrawing, ConstructedTextDrawsOnlyItsMarkAndDeletedNothing) {
   TTEXT t;
   DrawTextFeature(dc, view, H, t);

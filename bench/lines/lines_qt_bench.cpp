@@ -1,0 +1,62 @@
+// Redrawing a full-capacity map's lines through the painter device context
+// of the Qt window: 10000 lines as their plain bodies through the map
+// redraw, and every line with a base line, two tick series, a parallel and
+// dashes, at the fitted view and zoomed in 10000 times.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "line_map.h"
+#include "qt/qpainter_dc.h"
+#include "symbols/line_feature.h"
+
+namespace qv {
+namespace {
+
+void BM_RedrawLinesQPainter(benchmark::State& state) {
+  LineMap map;
+  QPainterDC dc(746, 445);
+  map.form.Image1->Canvas = &dc;
+  map.form.CheckBox10->SetChecked(true);
+  for (auto _ : state) {
+    map.form.RedrawMapView();
+    dc.Flush();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxLines);
+}
+BENCHMARK(BM_RedrawLinesQPainter)->Unit(benchmark::kMillisecond);
+
+void BM_DecoratedLinesQPainter(benchmark::State& state) {
+  LineMap map;
+  QPainterDC dc(746, 445);
+  AppState& st = map.form.st();
+  if (state.range(0)) ZoomAboutCentre(st.view, 10000.0, 746, 445);
+  ScreenLineScratch scratch;
+  for (auto _ : state) {
+    dc.Rectangle(0, 0, 746, 445);
+    for (int i = 0; i <= st.map.LineLast; ++i) {
+      ScreenLine L(dc, st.view, st.ViewHeight, st.ViewWidth, st.map.PointArray,
+                   st.map.LineArray[i], scratch);
+      L.DrawBaseLine();
+      const TickSeries ticks[] = {{0, 90, 0, 0, 5, 8}, {90, 0, 3, 4, -1.5, 12}};
+      L.DrawTicks(ticks);
+      L.DrawParallel(4);
+      L.DrawDashes(6, 3);
+    }
+    dc.Flush();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxLines);
+}
+BENCHMARK(BM_DecoratedLinesQPainter)->ArgName("deepZoom")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
