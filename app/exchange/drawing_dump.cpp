@@ -75,18 +75,14 @@ void AppendVertices(std::string& out, const MapModel& map, const std::vector<int
   }
 }
 
-int64_t LastOf(int32_t last, size_t size) {
-  return std::min<int64_t>(last, static_cast<int64_t>(size) - 1);
-}
-
 }  // namespace
 
 void AppendDrawingDump(std::string& out, const MapModel& m, const SymbolTables& symbols,
                        const std::function<void()>& perRecord) {
   Record(out).Int(m.LayerLast).Int(m.PointLast).Int(m.LineLast).Int(m.PolygonLast).Int(m.TextLast);
-  for (int64_t i = 0; i <= LastOf(m.LayerLast, m.LayerNames.size()); ++i)
+  for (int64_t i = 0; i <= LastIndexOf(m.LayerLast, m.LayerNames.size()); ++i)
     AppendOneLine(out, m.LayerNames[i], ' ', ' ');
-  for (int64_t i = 0; i <= LastOf(m.PointLast, m.PointArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(m.PointLast, m.PointArray.size()); ++i) {
     if (perRecord) perRecord();
     const TPOINT& p = m.PointArray[i];
     Record(out)
@@ -94,7 +90,7 @@ void AppendDrawingDump(std::string& out, const MapModel& m, const SymbolTables& 
         .Int(p.aux1).Int(p.aux2).Int(p.nameIndex).Int(p.aux3).Int(p.showElevation)
         .Real(p.north).Real(p.east).Real(p.elevation);
   }
-  for (int64_t i = 0; i <= LastOf(m.LineLast, m.LineArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(m.LineLast, m.LineArray.size()); ++i) {
     if (perRecord) perRecord();
     const TLINE& l = m.LineArray[i];
     if (l.count < 0) continue;
@@ -103,7 +99,7 @@ void AppendDrawingDump(std::string& out, const MapModel& m, const SymbolTables& 
         .Real(l.width).Int(l.aux1).Int(l.count).Int(l.aux2).Int(l.aux3).Int(l.shape);
     AppendVertices(out, m, l.vertices, l.count);
   }
-  for (int64_t i = 0; i <= LastOf(m.PolygonLast, m.PolygonArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(m.PolygonLast, m.PolygonArray.size()); ++i) {
     if (perRecord) perRecord();
     const TPOLYGON& a = m.PolygonArray[i];
     Record(out)
@@ -112,7 +108,7 @@ void AppendDrawingDump(std::string& out, const MapModel& m, const SymbolTables& 
         .Int(a.aux1).Int(a.count).Int(a.aux2).Int(a.aux3).Int(a.shape);
     AppendVertices(out, m, a.vertices, a.count);
   }
-  for (int64_t i = 0; i <= LastOf(m.TextLast, m.TextArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(m.TextLast, m.TextArray.size()); ++i) {
     if (perRecord) perRecord();
     const TTEXT& t = m.TextArray[i];
     Record(out)

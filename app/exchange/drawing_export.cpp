@@ -76,7 +76,7 @@ std::string DxfLayerNameOf(std::string_view stored) {
 }
 
 std::vector<std::string> DxfLayerNames(const MapModel& map) {
-  const int64_t last = std::min<int64_t>(map.LayerLast, static_cast<int64_t>(map.LayerNames.size()) - 1);
+  const int64_t last = LastIndexOf(map.LayerLast, map.LayerNames.size());
   std::vector<std::string> names;
   for (int64_t i = 0; i <= last; ++i) names.push_back(DxfLayerNameOf(map.LayerNames[i]));
   return names;
@@ -105,10 +105,6 @@ void WriteGridPoints(DxfWriter& w, const SymbolDxfOptions& options,
     WriteDxfPointSymbol(w, *options.tables, 0, 0, p.north, p.east, p.elevation, symbol);
 }
 
-int64_t LastOf(int32_t last, size_t size) {
-  return std::min<int64_t>(last, static_cast<int64_t>(size) - 1);
-}
-
 }  // namespace
 
 void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& map,
@@ -120,15 +116,15 @@ void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& 
   WriteDrawingLayerRecords(w, names, map.PointLast >= 0);
   w.Raw("\r\n");
   w.Raw(pieces[1]);
-  for (int64_t i = 0; i <= LastOf(map.PointLast, map.PointArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(map.PointLast, map.PointArray.size()); ++i) {
     if (perFeature) perFeature();
     WriteMapPointDxf(w, options, map.PointArray[i]);
   }
-  for (int64_t i = 0; i <= LastOf(map.LineLast, map.LineArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(map.LineLast, map.LineArray.size()); ++i) {
     if (perFeature) perFeature();
     WriteMapLineDxf(w, options, map.LineArray[i]);
   }
-  for (int64_t i = 0; i <= LastOf(map.PolygonLast, map.PolygonArray.size()); ++i) {
+  for (int64_t i = 0; i <= LastIndexOf(map.PolygonLast, map.PolygonArray.size()); ++i) {
     if (perFeature) perFeature();
     WriteMapPolygonDxf(w, options, map.PolygonArray[i]);
   }

@@ -26,6 +26,12 @@ constexpr char kDrawingDxfFilter[] = "Auto Cad files (*.dxf)|*.dxf|All files (*.
 constexpr double kMinDxfOutputScale = 1;
 constexpr double kMaxDxfOutputScale = 1000000;
 
+// The last index a loop over a kind may reach: its last index, or less when
+// the array is shorter.
+inline int64_t LastIndexOf(int32_t last, size_t size) {
+  return last < static_cast<int64_t>(size) ? last : static_cast<int64_t>(size) - 1;
+}
+
 // The output name of the chosen one: kept when its file name is longer than
 // ".dxf" and ends in ".dxf" (in any case), else with ".dxf" appended.  The
 // name is never changed otherwise, so the folder and the file keep their
