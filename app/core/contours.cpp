@@ -22,15 +22,42 @@ const char* const kNoTemplate = "不能读取DXF模板文件 ";
 
 bool Above(const Tin& tin, int32_t v) { return tin.elevation[v] >= tin.contourLevel; }
 
-bool Crosses(const Tin& tin, const TinTriangle& T, int k) {
-  return Above(tin, T.vertex[k]) != Above(tin, T.vertex[TinPrev(k)]);
+// Bit k set: vertex k of the triangle lies on or above the level.
+int AboveMask(const Tin& tin, const TinTriangle& T) {
+  return int(Above(tin, T.vertex[0])) | int(Above(tin, T.vertex[1])) << 1 |
+         int(Above(tin, T.vertex[2])) << 2;
 }
 
+// Whether the level crosses edge k (vertex k to vertex prev(k)).
+bool Crosses(int mask, int k) { return ((mask >> k) ^ (mask >> TinPrev(k))) & 1; }
+
 // The two crossed edges of a crossed triangle, in index order.
-void CrossedEdges(const Tin& tin, const TinTriangle& T, int32_t& e1, int32_t& e2) {
+void CrossedEdges(int mask, int32_t& e1, int32_t& e2) {
   e1 = e2 = -1;
   for (int k = 0; k < 3; ++k)
-    if (Crosses(tin, T, k)) (e1 < 0 ? e1 : e2) = k;
+    if (Crosses(mask, k)) (e1 < 0 ? e1 : e2) = k;
+}
+
+// The crossed edge of U by which a walk that came from triangle t leaves
+// it, or -1.
+int ExitEdge(const TinTriangle& U, int mask, int32_t t) {
+  for (int j = 0; j < 3; ++j)
+    if (U.neighbour[j] != t && Crosses(mask, j)) return j;
+  return -1;
+}
+
+inline void Crossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east) {
+  const TinTriangle& T = tin.triangles[t];
+  const int32_t lo = std::min(T.vertex[k], T.vertex[TinPrev(k)]);
+  const int32_t hi = std::max(T.vertex[k], T.vertex[TinPrev(k)]);
+  if (tin.elevation[hi] == tin.contourLevel) {  // the vertex itself, exactly
+    north = tin.north[hi];
+    east = tin.east[hi];
+    return;
+  }
+  const double f = (tin.contourLevel - tin.elevation[lo]) / (tin.elevation[hi] - tin.elevation[lo]);
+  north = tin.north[lo] + f * (tin.north[hi] - tin.north[lo]);
+  east = tin.east[lo] + f * (tin.east[hi] - tin.east[lo]);
 }
 
 // One walk of a contour away from its first triangle.
@@ -41,9 +68,10 @@ struct Walk {
 };
 
 // The triangles that may cross each level, level after level, in index
-// order: a triangle joins at the level just below its lowest vertex and
-// leaves after the level just above its highest, so a level costs as much
-// as the triangles it crosses (and a few that touch it), not the network.
+// order: a triangle joins at the last level at or below its lowest vertex
+// and leaves after the last level at or below its highest, so a level costs
+// as much as the triangles it crosses (and those it only touches), not the
+// network.
 class LevelSweep {
  public:
   // Levels (first + i) x interval, i = 0 .. count - 1.
@@ -52,16 +80,19 @@ class LevelSweep {
     leave_.assign(triangles, -1);
     start_.assign(static_cast<size_t>(count) + 1, 0);
     std::vector<int32_t> enter(triangles, -1);
-    // Beyond 2^50 the level numbers lose their units: every triangle takes
-    // part in every level.
-    const bool exact = std::fabs(first) < 0x1p50 && std::fabs(first + count) < 0x1p50;
+    // Level k crosses a triangle when lo < k x interval <= hi; below 2^52
+    // k x interval is exact, and as the division rounds monotonically, such
+    // a k lies in floor(lo / interval) .. floor(hi / interval).  Beyond,
+    // every triangle takes part in every level.
+    const bool exact =
+        std::max(std::fabs(first), std::fabs(first + count)) * interval < 0x1p52;
     for (int32_t t = 0; t < triangles; ++t) {
       const int32_t* v = tin.triangles[t].vertex;
       const double a = tin.elevation[v[0]], b = tin.elevation[v[1]], c = tin.elevation[v[2]];
       double lo = 0, hi = count - 1;
       if (exact) {
-        lo = std::max(std::floor(std::min({a, b, c}) / interval) - 1 - first, 0.0);
-        hi = std::min(std::floor(std::max({a, b, c}) / interval) + 1 - first, count - 1.0);
+        lo = std::max(std::floor(std::min({a, b, c}) / interval) - first, 0.0);
+        hi = std::min(std::floor(std::max({a, b, c}) / interval) - first, count - 1.0);
       }
       if (!(lo <= hi)) continue;
       enter[t] = static_cast<int32_t>(lo);
@@ -104,6 +135,7 @@ class Tracer {
     // Outside a level every triangle is marked done; a level marks its
     // crossed triangles open and leaves them done again.
     std::fill(tin_.marks.begin(), tin_.marks.begin() + (tin_.lastTriangle + 1), -1);
+    masks_.resize(tin_.lastTriangle + 1);
   }
 
   // Traces a level over the given triangles (ascending), which hold every
@@ -112,9 +144,9 @@ class Tracer {
     tin_.contourLevel = level;
     marked_ = marked;
     for (int32_t t : candidates) {
-      const TinTriangle& T = tin_.triangles[t];
-      const bool a0 = Above(tin_, T.vertex[0]);
-      tin_.marks[t] = a0 == Above(tin_, T.vertex[1]) && a0 == Above(tin_, T.vertex[2]) ? -1 : 1;
+      const int mask = AboveMask(tin_, tin_.triangles[t]);
+      masks_[t] = static_cast<uint8_t>(mask);
+      tin_.marks[t] = mask == 0 || mask == 7 ? -1 : 1;
     }
     for (int32_t t : candidates)
       if (tin_.marks[t] != -1) Trace(t);
@@ -128,14 +160,14 @@ class Tracer {
 
   void Trace(int32_t t) {
     int32_t e1, e2;
-    CrossedEdges(tin_, tin_.triangles[t], e1, e2);
+    CrossedEdges(masks_[t], e1, e2);
     if (e2 < 0) {
       tin_.marks[t] = -1;
       return;
     }
     Walk front{t, e1, 0, 0}, back{t, e2, 0, 0};
-    ContourCrossing(tin_, t, e1, front.headN, front.headE);
-    ContourCrossing(tin_, t, e2, back.headN, back.headE);
+    Crossing(tin_, t, e1, front.headN, front.headE);
+    Crossing(tin_, t, e2, back.headN, back.headE);
     // Both crossings on one vertex: nothing to draw from here; the triangle
     // stays open for a contour that passes through the vertex.
     if (front.headN == back.headN && front.headE == back.headE) return;
@@ -167,15 +199,17 @@ class Tracer {
   }
 
   void Step(Walk& w, bool atFront) {
-    int32_t t = w.triangle, k = w.edge;
-    const int32_t u = tin_.triangles[t].neighbour[k];
-    if (u < 0 || tin_.marks[u] == -1 || !ContourStep(tin_, t, k)) {
+    const int32_t u = tin_.triangles[w.triangle].neighbour[w.edge];
+    // An open triangle of this level: its mask is this level's.
+    const int j = u < 0 || tin_.marks[u] == -1 ? -1 : ExitEdge(tin_.triangles[u], masks_[u], w.triangle);
+    if (j < 0) {
       w.stopped = true;
       return;
     }
+    const int32_t t = u;
     w.triangle = t;
-    w.edge = k;
-    ContourCrossing(tin_, t, k, w.headN, w.headE);
+    w.edge = j;
+    Crossing(tin_, t, j, w.headN, w.headE);
     const int32_t end = atFront ? first_ : last_;
     if (std::fabs(w.headN - tin_.contourN[end]) > 0.0001 ||
         std::fabs(w.headE - tin_.contourE[end]) > 0.0001)
@@ -214,35 +248,24 @@ class Tracer {
   int32_t first_ = 0, last_ = 0;
   CubicSpline spline_;
   std::vector<TPoint> points_;
+  std::vector<uint8_t> masks_;  // per open triangle: AboveMask at the level
 };
 
 }  // namespace
 
 void ContourCrossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east) {
-  const TinTriangle& T = tin.triangles[t];
-  const int32_t lo = std::min(T.vertex[k], T.vertex[TinPrev(k)]);
-  const int32_t hi = std::max(T.vertex[k], T.vertex[TinPrev(k)]);
-  if (tin.elevation[hi] == tin.contourLevel) {  // the vertex itself, exactly
-    north = tin.north[hi];
-    east = tin.east[hi];
-    return;
-  }
-  const double f = (tin.contourLevel - tin.elevation[lo]) / (tin.elevation[hi] - tin.elevation[lo]);
-  north = tin.north[lo] + f * (tin.north[hi] - tin.north[lo]);
-  east = tin.east[lo] + f * (tin.east[hi] - tin.east[lo]);
+  Crossing(tin, t, k, north, east);
 }
 
 bool ContourStep(const Tin& tin, int32_t& t, int32_t& k) {
   const int32_t u = tin.triangles[t].neighbour[k];
   if (u < 0) return false;
   const TinTriangle& U = tin.triangles[u];
-  for (int j = 0; j < 3; ++j) {
-    if (U.neighbour[j] == t || !Crosses(tin, U, j)) continue;
-    t = u;
-    k = j;
-    return true;
-  }
-  return false;
+  const int j = ExitEdge(U, AboveMask(tin, U), t);
+  if (j < 0) return false;
+  t = u;
+  k = j;
+  return true;
 }
 
 void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t count,
@@ -265,15 +288,17 @@ void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t c
   dxf.Str(43, " 0.0");
   dxf.Str(44, " 0.0");
   for (double k : work.knots) dxf.Real(40, k);
+  // The elevation groups, the same for every point.
+  const std::string z30 = "\r\n 30\r\n" + L, z31 = "\r\n 31\r\n" + L;
   for (int32_t i = 0; i < count + 2; ++i) {
     dxf.Real(10, tin.originE + work.cx[i]);
     dxf.Real(20, tin.originN + work.cy[i]);
-    dxf.Str(30, L);
+    dxf.Raw(z30);
   }
   for (int32_t i = 0; i < count; ++i) {
     dxf.Real(11, tin.originE + e[i]);
     dxf.Real(21, tin.originN + n[i]);
-    dxf.Str(31, L);
+    dxf.Raw(z31);
   }
 }
 

@@ -1,12 +1,14 @@
 // The network and its contours over 34999 survey points, and, in the same
-// run, SciPy's Delaunay triangulation of the same points (through
-// /usr/bin/python3) as the reference.
+// run, CGAL's Delaunay triangulation of the same points (where CGAL is
+// installed) and SciPy's (through /usr/bin/python3) as the references.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +18,9 @@
 #include "core/tin.h"
 #include "core/view.h"
 #include "platform/files.h"
+#ifdef QV_WITH_CGAL
+#include "cgal_delaunay.h"
+#endif
 
 namespace qv {
 namespace {
@@ -43,6 +48,35 @@ const std::vector<Point3>& SurveyPoints() {
   }();
   return pts;
 }
+
+// Wall-clock and thread CPU seconds: on a shared machine the CPU time
+// shows the work, the wall clock what a user waits.
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+class Stopwatch {
+ public:
+  // Adds the time since the start (or the last AddTo) to t.
+  void AddTo(Times& t) {
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = ThreadSeconds();
+    t.wall += std::chrono::duration<double>(wall - wall_).count();
+    t.cpu += cpu - cpu_;
+    wall_ = wall;
+    cpu_ = cpu;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
+  double cpu_ = ThreadSeconds();
+};
 
 class SeededRandom : public TinRandom {
  public:
@@ -94,49 +128,91 @@ double ScipySeconds() {
   return seconds;
 }
 
-void Report(benchmark::State& state, double seconds) {
-  const double ref = ScipySeconds();
-  if (ref > 0 && state.iterations() > 0)
-    state.counters["x_scipy"] = seconds / state.iterations() / ref;
+#ifdef QV_WITH_CGAL
+std::vector<std::pair<double, double>> PlanePoints() {
+  std::vector<std::pair<double, double>> v;
+  for (const Point3& p : SurveyPoints()) v.emplace_back(p.n, p.e);
+  return v;
+}
+
+// CGAL's Delaunay of the same points: the best of several runs.
+Times CgalTimes() {
+  static const Times best = [] {
+    const auto pts = PlanePoints();
+    Times best{1e9, 1e9};
+    size_t triangles = 0;
+    for (int i = 0; i < 7; ++i) {
+      Times t;
+      Stopwatch watch;
+      triangles = bench::CgalDelaunayTriangles(pts);
+      watch.AddTo(t);
+      best.wall = std::min(best.wall, t.wall);
+      best.cpu = std::min(best.cpu, t.cpu);
+    }
+    std::fprintf(stderr, "CGAL Delaunay of %d points: %.2f ms (CPU %.2f ms), %zu triangles\n", kPoints,
+                 best.wall * 1e3, best.cpu * 1e3, triangles);
+    return best;
+  }();
+  return best;
+}
+#endif
+
+// The ratios of the mean time per iteration to the references.
+void Report(benchmark::State& state, const Times& total) {
+  if (state.iterations() == 0) return;
+  const double wall = total.wall / state.iterations(), cpu = total.cpu / state.iterations();
+  const double scipy = ScipySeconds();
+  if (scipy > 0) state.counters["x_scipy"] = wall / scipy;
+#ifdef QV_WITH_CGAL
+  state.counters["x_cgal"] = wall / CgalTimes().wall;
+  state.counters["x_cgal_cpu"] = cpu / CgalTimes().cpu;
+#endif
 }
 
 void BM_Network(benchmark::State& state) {
   auto tin = std::make_unique<Tin>();
-  double total = 0;
+  Times total;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    Stopwatch watch;
     Build(*tin);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    watch.AddTo(total);
   }
   state.counters["triangles"] = tin->lastTriangle + 1;
   Report(state, total);
 }
 BENCHMARK(BM_Network)->Unit(benchmark::kMillisecond);
 
-// The network, then every contour at a 1 m interval: SPLINEs written to a
-// file and drawn on a surface that draws nothing.
+// Every contour of the network at a 1 m interval: SPLINEs written to the
+// sink and drawn on a surface that draws nothing (the tracing and the
+// projection are measured).
+void Contours(Tin& tin, OutputSink& sink) {
+  static NullDC dc(746, 445);
+  static DxfContext ctx;
+  DxfWriter dxf(sink, ctx);
+  ContourOutput out;
+  out.dxf = &dxf;
+  out.canvas = &dc;
+  out.width = 746;
+  out.height = 445;
+  TraceContours(tin, out, 1);
+}
+
+// The network and its contours written to a file, as the command does
+// (the file flushed to the disk and renamed into place).
 void BM_NetworkAndContours(benchmark::State& state) {
   auto tin = std::make_unique<Tin>();
-  NullDC dc(746, 445);  // draws nothing: the tracing and projection are measured
-  DxfContext ctx;
   const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                            "/qv_tin_bench_contours.dxf";
-  double total = 0;
+  Times total;
   size_t bytes = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    Stopwatch watch;
     Build(*tin);
     OutputSink sink;
     sink.Open(file);
-    DxfWriter dxf(sink, ctx);
-    ContourOutput out;
-    out.dxf = &dxf;
-    out.canvas = &dc;
-    out.width = 746;
-    out.height = 445;
-    TraceContours(*tin, out, 1);
+    Contours(*tin, sink);
     sink.Close();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    watch.AddTo(total);
   }
   std::string text;
   if (ReadWholeFile(file, text)) bytes = text.size();
@@ -145,6 +221,37 @@ void BM_NetworkAndContours(benchmark::State& state) {
   Report(state, total);
 }
 BENCHMARK(BM_NetworkAndContours)->Unit(benchmark::kMillisecond);
+
+// The same with the DXF text kept in memory: the computation without the
+// disk.
+void BM_NetworkAndContoursInMemory(benchmark::State& state) {
+  auto tin = std::make_unique<Tin>();
+  OutputSink sink;  // never opened: the text stays in its buffer
+  sink.Buffer().reserve(size_t(32) << 20);
+  Times total;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    sink.Buffer().clear();
+    Stopwatch watch;
+    Build(*tin);
+    Contours(*tin, sink);
+    watch.AddTo(total);
+    bytes = sink.Buffer().size();
+  }
+  state.counters["dxf_MB"] = bytes / 1e6;
+  Report(state, total);
+}
+BENCHMARK(BM_NetworkAndContoursInMemory)->Unit(benchmark::kMillisecond);
+
+#ifdef QV_WITH_CGAL
+void BM_CgalDelaunay(benchmark::State& state) {
+  const auto pts = PlanePoints();
+  size_t triangles = 0;
+  for (auto _ : state) triangles = bench::CgalDelaunayTriangles(pts);
+  state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_CgalDelaunay)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_ScipyDelaunay(benchmark::State& state) {
   const double s = ScipySeconds();
