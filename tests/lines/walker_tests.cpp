@@ -134,6 +134,30 @@ TEST(WalkTicks, BoundedWalkKeepsThePictureInsideTheBox) {
   }
 }
 
+TEST(WalkDashes, BoundedWalkKeepsThePiecesThatReachTheBox) {
+  std::vector<WalkPoint> walk;
+  for (int i = 0; i < 30; ++i) walk.push_back({i * 83.1 - 1200, (i % 2 ? 1 : -1) * 600.0 + i});
+  const WalkBounds box{-20, -20, 120, 90};
+  auto full = Dashes(walk, 7, 3);
+  DashWalkOptions o;
+  o.bounds = &box;
+  auto part = Dashes(walk, 7, 3, o);
+  EXPECT_LT(part.size(), full.size() / 4);
+  auto touches = [&](const Piece& p) {
+    double t0 = 0, t1 = 1;
+    return ClipWalkRange({p.x1, p.y1}, {p.x2 - p.x1, p.y2 - p.y1}, box, t0, t1);
+  };
+  size_t j = 0, inside = 0;
+  for (const Piece& p : full) {
+    if (!touches(p)) continue;
+    ++inside;
+    while (j < part.size() && (part[j].x1 != p.x1 || part[j].y1 != p.y1 || part[j].x2 != p.x2))
+      ++j;
+    ASSERT_LT(j, part.size());
+  }
+  EXPECT_GT(inside, 5u);
+}
+
 TEST(WalkTicks, DeepZoomIsBounded) {
   // A segment of 1e12 pixels with 5-pixel spacing: only the view's marks.
   const WalkBounds box = ViewWalkBounds(746, 445);
