@@ -9,6 +9,9 @@
 // BM_DrawingDxfNoFlush   the same checks and bytes, written with one fwrite
 //                        and no flush to the disk
 // BM_DrawingDxfFprintf   fprintf of every group code and value: the same bytes
+// BM_DrawingDxfReplay    the same group codes and values through the export's
+//                        DxfWriter and one fwrite: the formatting and the sink
+//                        alone, without the symbols' geometry
 // Their counters "vs_fprintf" and "vs_ezdxf" are the reference's time over
 // theirs (both measured as real time in this run).
 #include <benchmark/benchmark.h>
@@ -246,6 +249,44 @@ void BM_DrawingDxfFprintf(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Reference().size()));
 }
 BENCHMARK(BM_DrawingDxfFprintf)->Unit(benchmark::kMillisecond);
+
+void WritePairs(DxfWriter& w, const std::vector<Pair>& pairs) {
+  for (const Pair& p : pairs) {
+    switch (p.kind) {
+      case Pair::Text: w.Str(p.code, p.text); break;
+      case Pair::Int: w.Int(p.code, p.i); break;
+      case Pair::Real: w.Real(p.code, p.r); break;
+    }
+  }
+}
+
+void BM_DrawingDxfReplay(benchmark::State& state) {
+  const FprintfInput& in = Input();
+  const std::string path = Window().dir.File("replay.dxf");
+  DxfContext ctx;
+  double total = 0;
+  size_t size = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    OutputSink sink;
+    DxfWriter w(sink, ctx);
+    w.Raw(in.pieces[0]);
+    WritePairs(w, in.layers);
+    w.Raw("\r\n");
+    w.Raw(in.pieces[1]);
+    WritePairs(w, in.entities);
+    w.Raw("\r\n");
+    w.Raw(in.pieces[2]);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(sink.Buffer().data(), 1, sink.Buffer().size(), f);
+    std::fclose(f);
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    size = sink.Buffer().size();
+  }
+  if (size != Reference().size()) state.SkipWithError("not the same bytes");
+  Compare(state, total);
+}
+BENCHMARK(BM_DrawingDxfReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The text dump of the same project: the records in memory, then the file.
 void BM_DrawingDump(benchmark::State& state) {
