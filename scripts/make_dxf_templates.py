@@ -20,16 +20,28 @@ a03.lib  closes the entities section, holds the objects section and ends the
 Every point-symbol code of b01.lib gets a block named by its decimal code and
 every line-symbol code of b02.lib (but 0, which the writers turn into BYLAYER)
 gets a linetype of that name; the road polyline's linetype "1" and block "0"
-(rows beyond the end of b01.lib read as code 0) always exist.  Every handle in
-the pieces stays below 0x1770, where the program's own handles begin.
+(rows beyond the end of b01.lib read as code 0; it holds only a POINT at the
+insertion point, as the screen draws nothing for them) always exist.  Every handle in the pieces stays below
+0x1770, where the program's own handles begin.
 
-Run it by hand after b01.lib or b02.lib change:
-    python3 scripts/make_dxf_templates.py          # rewrite the pieces
-    python3 scripts/make_dxf_templates.py --check  # exit 1 when they are stale
-    (--data DIR reads and writes DIR in place of app/data)
+A point symbol's block draws the pictogram of its row, from the table the map
+view draws from: the program's tool qv_symbol_geometry prints each row's
+figures in block units (see its source), and this script writes them as
+entities on layer 0 without a colour, so they take the INSERT's layer and
+colour: polylines as LWPOLYLINE, ellipses as CIRCLE or ELLIPSE, black fills
+as solid HATCH, the school's character as TEXT.  Further symbol geometry
+(linetype patterns, say) can come from the same tool's output.
+
+Run it by hand after b01.lib, b02.lib or the symbol tables change:
+    cmake --build build/asan --target qv_symbol_geometry
+    python3 scripts/make_dxf_templates.py --symbols build/asan/app/qv_symbol_geometry
+    ... --check            exit 1 when the pieces are stale
+    ... --data DIR         read and write DIR in place of app/data
 """
 
+import math
 import os
+import subprocess
 import sys
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'app', 'data')
@@ -169,14 +181,98 @@ def block(p, begin, end, record, name, body):
             (100, 'AcDbBlockEnd'))
 
 
-def marker(record, handle):
-    """The body of a point-symbol block: a small circle of radius 0.5 around
-    the insertion point, one unit of the symbol at output scale 1."""
+def read_symbol_geometry(tool):
+    """The figures of every point-symbol row from the program's tool: a dict
+    of row -> list of (kind, numbers, text)."""
+    out = subprocess.run([tool], check=True, stdout=subprocess.PIPE).stdout.decode('ascii')
+    rows, figures = {}, None
+    for line in out.splitlines():
+        words = line.split()
+        if not words or words[0].startswith('#'):
+            continue
+        if words[0] == 'block':
+            figures = rows.setdefault(int(words[1]), [])
+        elif words[0] == 'text':
+            figures.append(('text', [float(w) for w in words[1:4]], bytes.fromhex(words[4])))
+        else:
+            figures.append((words[0], [float(w) for w in words[1:]], None))
+    return rows
+
+
+def num(v):
+    """A real as the pieces hold it: up to six decimals, at least one."""
+    s = ('%.6f' % (v + 0.0)).rstrip('0')
+    return s + '0' if s.endswith('.') else s
+
+
+def dxf_text(raw):
+    """GBK text as ASCII DXF: other than ASCII as \\U+XXXX."""
+    return ''.join(c if ord(c) < 128 else '\\U+%04X' % ord(c) for c in raw.decode('gbk'))
+
+
+def ellipse_points(cx, cy, rx, ry, n=48):
+    return [(cx + rx * math.cos(2 * math.pi * i / n), cy + ry * math.sin(2 * math.pi * i / n))
+            for i in range(n)]
+
+
+def symbol_block(record, figures, take_handle):
+    """The body of a point-symbol block: its figures as entities."""
+
+    def head(p, kind, subclass):
+        p.pairs((0, kind), (5, hx(take_handle())), (330, hx(record)), (100, 'AcDbEntity'),
+                (8, '0'), (100, subclass))
+
+    def polyline(p, pts, closed):
+        head(p, 'LWPOLYLINE', 'AcDbPolyline')
+        p.pairs((90, len(pts)), (70, 1 if closed else 0), (43, '0.0'))
+        for x, y in pts:
+            p.pairs((10, num(x)), (20, num(y)))
+
+    def fill(p, pts):
+        head(p, 'HATCH', 'AcDbHatch')
+        p.pairs((10, '0.0'), (20, '0.0'), (30, '0.0'), (210, '0.0'), (220, '0.0'),
+                (230, '1.0'), (2, 'SOLID'), (70, 1), (71, 0), (91, 1), (92, 3), (72, 0),
+                (73, 1), (93, len(pts)))
+        for x, y in pts:
+            p.pairs((10, num(x)), (20, num(y)))
+        p.pairs((97, 0), (75, 0), (76, 1), (98, 1), (10, '0.0'), (20, '0.0'))
+
+    def ellipse(p, cx, cy, rx, ry):
+        if rx == ry:
+            head(p, 'CIRCLE', 'AcDbCircle')
+            p.pairs((10, num(cx)), (20, num(cy)), (30, '0.0'), (40, num(rx)))
+            return
+        head(p, 'ELLIPSE', 'AcDbEllipse')
+        major = (rx, 0.0) if rx >= ry else (0.0, ry)
+        p.pairs((10, num(cx)), (20, num(cy)), (30, '0.0'), (11, num(major[0])),
+                (21, num(major[1])), (31, '0.0'), (210, '0.0'), (220, '0.0'), (230, '1.0'),
+                (40, num(min(rx, ry) / max(rx, ry))), (41, '0.0'), (42, num(2 * math.pi)))
 
     def body(p):
-        p.pairs((0, 'CIRCLE'), (5, hx(handle)), (330, hx(record)), (100, 'AcDbEntity'),
-                (8, '0'), (100, 'AcDbCircle'), (10, '0.0'), (20, '0.0'), (30, '0.0'),
-                (40, '0.5'))
+        if not figures:
+            # A row that draws nothing: one POINT at the insertion point, where
+            # the point's own POINT lies, since readers refuse an empty block.
+            head(p, 'POINT', 'AcDbPoint')
+            p.pairs((10, '0.0'), (20, '0.0'), (30, '0.0'))
+        for kind, v, raw in figures:
+            pts = list(zip(v[0::2], v[1::2]))
+            if kind in ('path', 'closed'):
+                polyline(p, pts, kind == 'closed')
+            elif kind == 'fill':
+                fill(p, pts)
+            elif kind == 'ellipse':
+                ellipse(p, *v)
+            elif kind == 'fillellipse':
+                fill(p, ellipse_points(*v))
+            elif kind == 'text':
+                # Its top-left corner at the point: aligned top left.
+                x, y, height = v
+                head(p, 'TEXT', 'AcDbText')
+                p.pairs((10, num(x)), (20, num(y - height)), (30, '0.0'), (40, num(height)),
+                        (1, dxf_text(raw)), (72, 0), (11, num(x)), (21, num(y)), (31, '0.0'),
+                        (100, 'AcDbText'), (73, 3))
+            else:
+                raise ValueError('unknown figure ' + kind)
 
     return body
 
@@ -228,7 +324,7 @@ def ltype_table(p, line_codes, next_handle):
     return next_handle
 
 
-def make_pieces(point_codes, line_codes):
+def make_pieces(point_codes, line_codes, geometry):
     handle = H_FIRST_FREE
 
     a01 = Piece()
@@ -262,10 +358,15 @@ def make_pieces(point_codes, line_codes):
     a02.pair(0, 'ENDTAB')
 
     block_names = unique(['0'] + [str(c) for c in point_codes])
-    symbols = []  # (name, record, begin, end, circle)
+    # A block draws the first row that names it.
+    row_of = {}
+    for row, code in enumerate(point_codes):
+        row_of.setdefault(str(code), row)
+    symbols = []  # (name, record, begin, end, figures)
     for name in block_names:
-        symbols.append((name, handle, handle + 1, handle + 2, handle + 3))
-        handle += 4
+        figures = geometry.get(row_of[name], []) if name in row_of else []
+        symbols.append((name, handle, handle + 1, handle + 2, figures))
+        handle += 3
     table_head(a02, 'BLOCK_RECORD', H_BLOCK_RECORD_TABLE, 2 + len(symbols))
     block_record(a02, MODEL_SPACE_RECORD, '*Model_Space', H_LAYOUT_MODEL)
     block_record(a02, H_PAPER_RECORD, '*Paper_Space', H_LAYOUT1)
@@ -277,8 +378,15 @@ def make_pieces(point_codes, line_codes):
     a02.pairs((0, 'SECTION'), (2, 'BLOCKS'))
     block(a02, H_MODEL_BLOCK, H_MODEL_ENDBLK, MODEL_SPACE_RECORD, '*Model_Space', lambda p: None)
     block(a02, H_PAPER_BLOCK, H_PAPER_ENDBLK, H_PAPER_RECORD, '*Paper_Space', lambda p: None)
-    for name, record, begin, end, circle in symbols:
-        block(a02, begin, end, record, name, marker(record, circle))
+    entity_handle = [handle]
+
+    def take_handle():
+        entity_handle[0] += 1
+        return entity_handle[0] - 1
+
+    for name, record, begin, end, figures in symbols:
+        block(a02, begin, end, record, name, symbol_block(record, figures, take_handle))
+    handle = entity_handle[0]
     a02.pair(0, 'ENDSEC')
     a02.pairs((0, 'SECTION'), (2, 'ENTITIES'))
     hx(handle)
@@ -340,9 +448,13 @@ def main(argv):
     data = HERE
     if '--data' in argv:
         data = argv[argv.index('--data') + 1]
+    if '--symbols' not in argv:
+        print('make_dxf_templates.py: --symbols TOOL (the program\'s qv_symbol_geometry) is needed')
+        return 2
+    geometry = read_symbol_geometry(argv[argv.index('--symbols') + 1])
     point_codes = read_symbol_codes(os.path.join(data, 'b01.lib'))
     line_codes = read_symbol_codes(os.path.join(data, 'b02.lib'))
-    pieces = make_pieces(point_codes, line_codes)
+    pieces = make_pieces(point_codes, line_codes, geometry)
     stale = []
     for name, text in zip(('a01.lib', 'a02.lib', 'a03.lib'), pieces):
         path = os.path.join(data, name)
@@ -355,7 +467,7 @@ def main(argv):
             with open(path, 'wb') as f:
                 f.write(new)
     if stale:
-        print('stale template pieces: ' + ', '.join(stale) + ' (run scripts/make_dxf_templates.py)')
+        print('stale template pieces: ' + ', '.join(stale) + ' (run scripts/make_dxf_templates.py --symbols TOOL)')
         return 1
     return 0
 

@@ -153,4 +153,33 @@ void WriteDxfArc(DxfWriter& w, int32_t layer, int32_t colour, double cx, double 
   w.Real(51, endDegrees);
 }
 
+// TEXT ------------------------------------------------------------------
+
+void WriteDxfText(DxfWriter& w, std::string_view layer, const char* colour, double x, double y,
+                  double z, double height, std::string_view text) {
+  w.BeginEntity("TEXT", false);
+  w.Str(100, "AcDbEntity");
+  w.LayerName(layer);
+  if (colour) w.Str(62, colour);
+  w.Str(100, "AcDbText");
+  w.Real(10, x);
+  w.Real(20, y);
+  w.Real(30, z);
+  w.Real(40, height);
+  w.Str(1, text);
+  w.Str(100, "AcDbText");
+}
+
+// POINT -----------------------------------------------------------------
+
+void WriteDxfPoint(DxfWriter& w, std::string_view layer, double x, double y, double z) {
+  w.BeginEntity("POINT", false);
+  w.Str(100, "AcDbEntity");
+  w.LayerName(layer);
+  w.Str(100, "AcDbPoint");
+  w.Real(10, x);
+  w.Real(20, y);
+  w.Real(30, z);
+}
+
 }  // namespace qv

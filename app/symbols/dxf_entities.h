@@ -71,4 +71,13 @@ void WriteDxfArc(DxfWriter& w, int32_t layer, int32_t colour, double cx, double 
                  double startDegrees, double endDegrees, const double* scale,
                  std::string_view linetype = {});
 
+// One TEXT on the named layer ("0" when empty) at (x, y, z) with the height:
+// no owner, rotation or alignment (the insertion point is the left end of
+// the base line); with a colour value, group 62 holds it as given.
+void WriteDxfText(DxfWriter& w, std::string_view layer, const char* colour, double x, double y,
+                  double z, double height, std::string_view text);
+
+// One POINT on the named layer at (x, y, z): no owner and no colour.
+void WriteDxfPoint(DxfWriter& w, std::string_view layer, double x, double y, double z);
+
 }  // namespace qv

@@ -2,12 +2,16 @@
 
 #include "core/form1.h"
 #include "symbols/line_feature.h"
+#include "symbols/point_feature.h"
 #include "symbols/text_feature.h"
 
 namespace qv {
 
-// The symbols are not drawn yet: every feature draws nothing.
-bool DrawMapPoint(const TForm1&, DeviceContext&, const TPOINT&) { return false; }
+// Each kind of feature delegates to its own symbol files; those not drawn
+// yet draw nothing.
+bool DrawMapPoint(const TForm1& form, DeviceContext& dc, const TPOINT& point) {
+  return DrawPoint(dc, form.st().view, form.st().ViewHeight, form.st().map, point);
+}
 bool DrawMapLine(const TForm1& form, DeviceContext& dc, const TLINE& line) {
   const AppState& st = form.st();
   return DrawLineFeature(dc, st.view, st.ViewHeight, st.ViewWidth, st.map.PointArray, line);

@@ -1,11 +1,15 @@
 #include "symbols/feature_dxf.h"
 
 #include "symbols/line_feature.h"
+#include "symbols/point_feature.h"
 
 namespace qv {
 
-// The symbols are not written yet: every feature writes nothing.
-bool WriteMapPointDxf(DxfWriter&, const SymbolDxfOptions&, const TPOINT&) { return false; }
+// Each kind of feature delegates to its own symbol files; those not written
+// yet write nothing.
+bool WriteMapPointDxf(DxfWriter& w, const SymbolDxfOptions& options, const TPOINT& point) {
+  return WritePointDxf(w, options, point);
+}
 bool WriteMapLineDxf(DxfWriter& w, const SymbolDxfOptions& options, const TLINE& line) {
   return WriteLineFeatureDxf(w, options, line);
 }

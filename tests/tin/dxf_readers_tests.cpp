@@ -123,7 +123,9 @@ TEST(TemplatePieces, DefineEveryBlockAndLinetypeTheWritersName) {
 
 TEST(TemplatePieces, TheGeneratorReproducesThem) {
   std::string out;
-  EXPECT_EQ(RunTool("/usr/bin/python3 " QV_SOURCE_DIR "/scripts/make_dxf_templates.py --check", out), 0)
+  EXPECT_EQ(RunTool("/usr/bin/python3 " QV_SOURCE_DIR "/scripts/make_dxf_templates.py --check"
+                    " --symbols " QV_SYMBOL_GEOMETRY, out),
+            0)
       << out;
 }
 
