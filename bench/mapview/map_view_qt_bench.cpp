@@ -2,7 +2,6 @@
 // full grids and a full point array.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include "full_map.h"
 #include "qt/qpainter_dc.h"
@@ -24,12 +23,3 @@ BENCHMARK(BM_RedrawQPainter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qv
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
