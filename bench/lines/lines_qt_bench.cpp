@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <cstdio>
 
 #include "line_map.h"
 #include "qt/qpainter_dc.h"
@@ -48,6 +49,33 @@ void BM_DecoratedLinesQPainter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMaxLines);
 }
 BENCHMARK(BM_DecoratedLinesQPainter)->ArgName("deepZoom")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 4000 texts (the text array's capacity), each with its own font: as a
+// project file brings them (empty, at north 0, east 0), and written at
+// spread points with two lines each.
+void BM_RedrawTextsQPainter(benchmark::State& state) {
+  LineMap map;
+  MapModel& m = map.form.st().map;
+  m.LineLast = -1;
+  for (int i = 0; i < kMaxTexts && state.range(0); ++i) {
+    TTEXT& t = m.TextArray[i];
+    t.north = m.PointArray[i * 5].north;
+    t.east = m.PointArray[i * 5].east;
+    t.angle = (i % 4) * 90.0;
+    t.height = 5 + i % 20;
+    std::snprintf(t.text, sizeof t.text, "T%d\r\nline two", i);
+  }
+  m.TextLast = kMaxTexts - 1;
+  QPainterDC dc(746, 445);
+  map.form.Image1->Canvas = &dc;
+  map.form.CheckBox10->SetChecked(true);
+  for (auto _ : state) {
+    map.form.RedrawMapView();
+    dc.Flush();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxTexts);
+}
+BENCHMARK(BM_RedrawTextsQPainter)->ArgName("written")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv
