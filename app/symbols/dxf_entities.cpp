@@ -61,17 +61,24 @@ void LinetypeGroup(DxfWriter& w, std::string_view linetype) {
     w.Str(6, linetype);
 }
 
-}  // namespace
-
-void WriteDxfLinePolyline(DxfWriter& w, int32_t layer, int32_t colour, std::string_view linetype,
-                          double scale, std::span<const DxfPoint> points) {
-  if (points.size() < 2) return;
-  w.BeginEntity("LWPOLYLINE", true);
+// The head of a whole line's entity: type, handle, owner, layer, colour,
+// linetype and linetype scale.
+void WholeLineHead(DxfWriter& w, std::string_view type, int32_t layer, int32_t colour,
+                   std::string_view linetype, double scale) {
+  w.BeginEntity(type, true);
   w.Str(100, "AcDbEntity");
   w.Layer(layer);
   w.Int(62, colour);
   LinetypeGroup(w, linetype);
   w.Real(48, scale);
+}
+
+}  // namespace
+
+void WriteDxfLinePolyline(DxfWriter& w, int32_t layer, int32_t colour, std::string_view linetype,
+                          double scale, std::span<const DxfPoint> points) {
+  if (points.size() < 2) return;
+  WholeLineHead(w, "LWPOLYLINE", layer, colour, linetype, scale);
   w.Str(100, "AcDbPolyline");
   w.Int(90, static_cast<long long>(points.size()));
   w.Str(70, " 0");
@@ -103,12 +110,7 @@ void WriteDxfSpline(DxfWriter& w, int32_t layer, int32_t colour, std::string_vie
     s.y[i] = y;
   }
   FitCubicSpline(s.x.data(), s.y.data(), n, s.fit);
-  w.BeginEntity("SPLINE", true);
-  w.Str(100, "AcDbEntity");
-  w.Layer(layer);
-  w.Int(62, colour);
-  LinetypeGroup(w, linetype);
-  w.Real(48, scale);
+  WholeLineHead(w, "SPLINE", layer, colour, linetype, scale);
   w.Str(100, "AcDbSpline");
   w.Str(210, "0.0");
   w.Str(220, "0.0");

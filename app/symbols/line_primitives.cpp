@@ -95,19 +95,71 @@ int32_t EffectiveLineShape(const TLINE& line) {
   return line.shape;
 }
 
+// ---- The walk state of one line ------------------------------------------
+
+void LineCurve::Begin(int32_t shape, bool ground) {
+  shape_ = shape;
+  ground_ = ground;
+  kind_ = Kind::None;
+  arcState_ = 0;
+  curve_.clear();
+}
+
+bool LineCurve::Smooth() {
+  if (kind_ == Kind::Smooth) return true;
+  if (vertices.size() <= 3) return false;
+  SmoothCurvePoints(vertices, curve_, spline_);
+  kind_ = Kind::Smooth;
+  return true;
+}
+
+bool LineCurve::ArcGeometry() {
+  if (arcState_ == 0) {
+    arcState_ = -1;
+    if (vertices.size() >= 3 && CircleThrough(vertices[0], vertices[1], vertices[2], circle_)) {
+      if (ground_) sweep_ = GroundArcSweep(circle_, vertices[0], vertices[1], vertices[2]);
+      arcState_ = 1;
+    }
+  }
+  return arcState_ == 1;
+}
+
+bool LineCurve::Arc() {
+  if (kind_ == Kind::Arc) return true;
+  if (!ArcGeometry()) return false;
+  if (ground_) {
+    ArcPoints(circle_, sweep_.start, sweep_.sweepEnd, 361, curve_);
+    // The walk runs from the first vertex towards the third, as on the
+    // screen, so side-dependent decorations fall on the same side.
+    if (sweep_.swapped) std::reverse(curve_.begin(), curve_.end());
+  } else {
+    double from, to;
+    ScreenArcSweep(circle_, vertices[0], vertices[1], vertices[2], from, to);
+    ArcPoints(circle_, from, to, 37, curve_);
+  }
+  kind_ = Kind::Arc;
+  return true;
+}
+
+std::span<const WalkPoint> LineCurve::Walk() {
+  if (shape_ == 1 && Smooth()) return curve_;
+  if (shape_ == 2 && Arc()) return curve_;
+  return vertices;
+}
+
 // ---- One line on the screen -----------------------------------------------
 
 ScreenLine::ScreenLine(DeviceContext& dc, const ViewState& view, int viewHeight, int viewWidth,
                        std::span<const TPOINT> points, const TLINE& line, ScreenLineScratch& s)
     : dc_(dc), line_(line), s_(s), n_(line.count), shape_(line.shape) {
   s_.pixels.resize(n_);
-  s_.vertices.resize(n_);
+  s_.walk.Begin(shape_, false);
+  s_.walk.vertices.resize(n_);
   s_.pixelWalk.resize(n_);
-  s_.curve.clear();
   for (int i = 0; i < n_; ++i) {
     const TPOINT& p = points[line.vertices[i]];
     s_.pixels[i] = ProjectToScreen(view, viewHeight, p.north, p.east);
-    s_.vertices[i] = {ScreenXf(view, p.east), ScreenYf(view, viewHeight, p.north)};
+    s_.walk.vertices[i] = {ScreenXf(view, p.east), ScreenYf(view, viewHeight, p.north)};
     s_.pixelWalk[i] = {double(s_.pixels[i].x), double(s_.pixels[i].y)};
   }
   w = line.width * view.ViewScale;
@@ -131,36 +183,11 @@ DashWalkOptions ScreenLine::DashOptions() const {
   return o;
 }
 
-bool ScreenLine::ComputeSmooth() {
-  if (curve_ == Curve::Smooth) return true;
-  if (n_ <= 3) return false;
-  SmoothCurvePoints(s_.vertices, s_.curve, s_.spline);
-  curve_ = Curve::Smooth;
-  return true;
-}
-
-bool ScreenLine::ComputeArc() {
-  if (curve_ == Curve::Arc) return true;
-  if (n_ < 3) return false;
-  Circle3 c;
-  const WalkPoint p1 = s_.vertices[0], p2 = s_.vertices[1], p3 = s_.vertices[2];
-  if (!CircleThrough(p1, p2, p3, c)) return false;
-  double from, to;
-  ScreenArcSweep(c, p1, p2, p3, from, to);
-  ArcPoints(c, from, to, 37, s_.curve);
-  curve_ = Curve::Arc;
-  return true;
-}
-
-std::span<const WalkPoint> ScreenLine::Walk() {
-  if (shape_ == 1 && ComputeSmooth()) return s_.curve;
-  if (shape_ == 2 && ComputeArc()) return s_.curve;
-  return s_.vertices;
-}
+std::span<const WalkPoint> ScreenLine::Walk() { return s_.walk.Walk(); }
 
 bool ScreenLine::DrawDashes(double a, double b) {
   std::span<const WalkPoint> walk = Walk();
-  if (walk.data() == s_.vertices.data()) walk = s_.pixelWalk;  // the plain line's whole pixels
+  if (walk.data() == s_.walk.vertices.data()) walk = s_.pixelWalk;  // the plain line's whole pixels
   DrawDashPattern(dc_, walk, a, b, DashOptions());
   return true;
 }
@@ -178,14 +205,14 @@ bool ScreenLine::DrawSmoothCurve(int flag) {
     dc_.Polyline(s_.pixels.data(), n_);
     return true;
   }
-  ComputeSmooth();
-  if (flag == 0) Polyline(s_.curve);
+  s_.walk.Smooth();
+  if (flag == 0) Polyline(s_.walk.Points());
   return true;
 }
 
 bool ScreenLine::DrawArc3P(int flag) {
-  if (!ComputeArc()) return false;
-  if (flag == 0) Polyline(s_.curve);
+  if (!s_.walk.Arc()) return false;
+  if (flag == 0) Polyline(s_.walk.Points());
   return true;
 }
 
@@ -216,11 +243,11 @@ DxfLine::DxfLine(DxfWriter& w, std::span<const TPOINT> points, const TLINE& line
       splineToPolyline_(splineToPolyline),
       n_(line.count),
       shape_(EffectiveLineShape(line)) {
-  s_.vertices.resize(n_);
-  s_.curve.clear();
+  s_.walk.Begin(shape_, true);
+  s_.walk.vertices.resize(n_);
   for (int i = 0; i < n_; ++i) {
     const TPOINT& p = points[line.vertices[i]];
-    s_.vertices[i] = {p.east, p.north};
+    s_.walk.vertices[i] = {p.east, p.north};
   }
   wm = line.width;
 }
@@ -236,43 +263,12 @@ TickWalkOptions DxfLine::TickOptions() const {
   return o;
 }
 
-bool DxfLine::ComputeSmooth() {
-  if (curve_ == Curve::Smooth) return true;
-  if (n_ <= 3) return false;
-  SmoothCurvePoints(s_.vertices, s_.curve, s_.spline);
-  curve_ = Curve::Smooth;
-  return true;
-}
+std::span<const WalkPoint> DxfLine::Walk() { return s_.walk.Walk(); }
 
-bool DxfLine::ArcGeometry() {
-  if (arcState_ == 0) {
-    arcState_ = -1;
-    if (n_ >= 3) {
-      const WalkPoint p1 = s_.vertices[0], p2 = s_.vertices[1], p3 = s_.vertices[2];
-      if (CircleThrough(p1, p2, p3, arc_)) {
-        sweep_ = GroundArcSweep(arc_, p1, p2, p3);
-        arcState_ = 1;
-      }
-    }
-  }
-  return arcState_ == 1;
-}
-
-bool DxfLine::ComputeArc() {
-  if (curve_ == Curve::Arc) return true;
-  if (!ArcGeometry()) return false;
-  ArcPoints(arc_, sweep_.start, sweep_.sweepEnd, 361, s_.curve);
-  // The walk runs from the first vertex towards the third, as on the screen,
-  // so side-dependent decorations fall on the same side.
-  if (sweep_.swapped) std::reverse(s_.curve.begin(), s_.curve.end());
-  curve_ = Curve::Arc;
-  return true;
-}
-
-std::span<const WalkPoint> DxfLine::Walk() {
-  if (shape_ == 1 && ComputeSmooth()) return s_.curve;
-  if (shape_ == 2 && ComputeArc()) return s_.curve;
-  return s_.vertices;
+void DxfLine::WriteArc(const double* scale, std::string_view linetype) {
+  const Circle3& c = s_.walk.circle();
+  WriteDxfArc(w_, layer(), colour(), c.cx, c.cy, c.r, GroundArcDegrees(s_.walk.sweep().start),
+              GroundArcDegrees(s_.walk.sweep().end), scale, linetype);
 }
 
 void DxfLine::Polyline(std::span<const WalkPoint> pts) {
@@ -294,19 +290,17 @@ bool DxfLine::WriteDxfParallel(double d) {
 
 bool DxfLine::WriteDxfSmoothCurve(int flag) {
   if (n_ <= 3) {
-    if (flag == 0) Polyline(s_.vertices);
+    if (flag == 0) Polyline(s_.walk.vertices);
     return true;
   }
-  ComputeSmooth();
-  if (flag == 0) Polyline(s_.curve);
+  s_.walk.Smooth();
+  if (flag == 0) Polyline(s_.walk.Points());
   return true;
 }
 
 bool DxfLine::WriteDxfArc3P(int flag) {
-  if (!(flag == 0 ? ArcGeometry() : ComputeArc())) return false;
-  if (flag == 0)
-    WriteDxfArc(w_, layer(), colour(), arc_.cx, arc_.cy, arc_.r, GroundArcDegrees(sweep_.start),
-                GroundArcDegrees(sweep_.end), nullptr);
+  if (!(flag == 0 ? s_.walk.ArcGeometry() : s_.walk.Arc())) return false;
+  if (flag == 0) WriteArc(nullptr, {});
   return true;
 }
 
@@ -315,7 +309,7 @@ void DxfLine::WriteDxfBaseLine() {
     WriteDxfSmoothCurve(0);
   } else if (shape_ == 2 && WriteDxfArc3P(0)) {
   } else {
-    Polyline(s_.vertices);
+    Polyline(s_.walk.vertices);
   }
 }
 
@@ -328,13 +322,13 @@ void DxfLine::CurvePointsOnly() {
 
 void DxfLine::WriteDxfEntity(std::string_view linetype, double scale) {
   // The vertices from the last to the first.
-  if (shape_ == 2 && ArcGeometry()) {
-    WriteDxfArc(w_, layer(), colour(), arc_.cx, arc_.cy, arc_.r, GroundArcDegrees(sweep_.start),
-                GroundArcDegrees(sweep_.end), &scale, linetype);
+  if (shape_ == 2 && s_.walk.ArcGeometry()) {
+    WriteArc(&scale, linetype);
     return;
   }
+  const auto& v = s_.walk.vertices;
   s_.entity.resize(n_);
-  for (int i = 0; i < n_; ++i) s_.entity[i] = {s_.vertices[n_ - 1 - i].x, s_.vertices[n_ - 1 - i].y};
+  for (int i = 0; i < n_; ++i) s_.entity[i] = {v[n_ - 1 - i].x, v[n_ - 1 - i].y};
   if (shape_ == 1 && !splineToPolyline_)
     WriteDxfSpline(w_, layer(), colour(), linetype, scale, s_.entity, s_.splineEntity);
   else

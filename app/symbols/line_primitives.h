@@ -118,14 +118,48 @@ bool LineVerticesValid(const TLINE& line, std::span<const TPOINT> points);
 // changed.
 int32_t EffectiveLineShape(const TLINE& line);
 
+// ---- The walk state of one line ------------------------------------------
+
+// A line's vertices in the frame's units and the curve computed from them,
+// for one call: the smooth curve (shape 1, more than three vertices) or the
+// arc through the first three vertices (shape 2; on the screen 37 points by
+// the screen's sweep, on the ground 361 points of the counterclockwise ARC,
+// run from the first vertex towards the third).  The walk is the curve when
+// there is one, else the vertices.
+class LineCurve {
+ public:
+  // Starts a line of the given shape; the caller then fills `vertices`.
+  void Begin(int32_t shape, bool ground);
+  std::vector<WalkPoint> vertices;
+
+  // Compute once; false when the line has no such curve.
+  bool Smooth();
+  bool ArcGeometry();  // the circle and, on the ground, the ARC's sweep
+  bool Arc();          // and the arc's points
+  std::span<const WalkPoint> Points() const { return curve_; }
+  const Circle3& circle() const { return circle_; }
+  const GroundArc& sweep() const { return sweep_; }
+  // The points the decorations walk.
+  std::span<const WalkPoint> Walk();
+
+ private:
+  enum class Kind { None, Smooth, Arc };
+  std::vector<WalkPoint> curve_;
+  std::vector<double> spline_;
+  Kind kind_ = Kind::None;
+  int arcState_ = 0;  // 0 not yet computed, 1 an arc, -1 none
+  int32_t shape_ = 0;
+  bool ground_ = false;
+  Circle3 circle_;
+  GroundArc sweep_;
+};
+
 // ---- One line on the screen -----------------------------------------------
 
 struct ScreenLineScratch {
   std::vector<TPoint> pixels;          // the whole-pixel vertices
-  std::vector<WalkPoint> vertices;     // the vertices projected without rounding
   std::vector<WalkPoint> pixelWalk;    // the whole-pixel vertices as walk points
-  std::vector<WalkPoint> curve;        // smooth-curve or arc points
-  std::vector<double> spline;          // spline work
+  LineCurve walk;                      // the vertices projected without rounding
   ScreenScratch out;
 };
 
@@ -143,7 +177,7 @@ class ScreenLine {
   int32_t shape() const { return shape_; }
   // Vertex i (1-based) in whole pixels, and projected without rounding.
   TPoint Vertex(int i) const { return s_.pixels[i - 1]; }
-  WalkPoint VertexF(int i) const { return s_.vertices[i - 1]; }
+  WalkPoint VertexF(int i) const { return s_.walk.vertices[i - 1]; }
   std::span<const TPoint> Pixels() const { return s_.pixels; }
 
   // Working values: w = width x ViewScale (a row may change it for its own
@@ -186,26 +220,20 @@ class ScreenLine {
   DashWalkOptions DashOptions() const;
 
  private:
-  enum class Curve { None, Smooth, Arc, Straight };
-  bool ComputeSmooth();
-  bool ComputeArc();
   DeviceContext& dc_;
   const TLINE& line_;
   ScreenLineScratch& s_;
   int n_ = 0;
   int32_t shape_ = 0;
-  Curve curve_ = Curve::None;
   WalkBounds bounds_;
 };
 
 // ---- One line in DXF ----------------------------------------------------------
 
 struct DxfLineScratch {
-  std::vector<WalkPoint> vertices;  // (east, north)
-  std::vector<WalkPoint> curve;     // smooth-curve or arc points
+  LineCurve walk;                   // the vertices (east, north)
   std::vector<WalkPoint> points;    // offset lines
   std::vector<DxfPoint> entity;     // the whole-line entity's points
-  std::vector<double> spline;
   DxfSplineScratch splineEntity;
 };
 
@@ -223,8 +251,8 @@ class DxfLine {
   int32_t layer() const;
   int32_t colour() const;
   // Vertex i (1-based) as (east, north).
-  WalkPoint Vertex(int i) const { return s_.vertices[i - 1]; }
-  std::span<const WalkPoint> Vertices() const { return s_.vertices; }
+  WalkPoint Vertex(int i) const { return s_.walk.vertices[i - 1]; }
+  std::span<const WalkPoint> Vertices() const { return s_.walk.vertices; }
 
   // s: drawing units per map millimetre; wm: the width in drawing units (a
   // row may change it for its own writing).
@@ -269,20 +297,13 @@ class DxfLine {
   TickWalkOptions TickOptions() const;
 
  private:
-  enum class Curve { None, Smooth, Arc, Straight };
-  bool ComputeSmooth();
-  bool ArcGeometry();  // the circle and sweep only
-  bool ComputeArc();   // and the 361 walk points
+  void WriteArc(const double* scale, std::string_view linetype);
   DxfWriter& w_;
   const TLINE& line_;
   DxfLineScratch& s_;
   bool splineToPolyline_;
   int n_ = 0;
   int32_t shape_ = 0;
-  Curve curve_ = Curve::None;
-  int arcState_ = 0;  // 0 not yet computed, 1 an arc, -1 none
-  Circle3 arc_;
-  GroundArc sweep_;
 };
 
 }  // namespace qv

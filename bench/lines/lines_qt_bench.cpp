@@ -14,8 +14,8 @@
 namespace qv {
 namespace {
 
-void BM_RedrawLinesQPainter(benchmark::State& state) {
-  LineMap map;
+// The map redraw through the painter, as often as the benchmark asks.
+void Redraw(benchmark::State& state, LineMap& map, int items) {
   QPainterDC dc(746, 445);
   map.form.Image1->Canvas = &dc;
   map.form.CheckBox10->SetChecked(true);
@@ -23,7 +23,12 @@ void BM_RedrawLinesQPainter(benchmark::State& state) {
     map.form.RedrawMapView();
     dc.Flush();
   }
-  state.SetItemsProcessed(state.iterations() * kMaxLines);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_RedrawLinesQPainter(benchmark::State& state) {
+  LineMap map;
+  Redraw(state, map, kMaxLines);
 }
 BENCHMARK(BM_RedrawLinesQPainter)->Unit(benchmark::kMillisecond);
 
@@ -66,14 +71,7 @@ void BM_RedrawTextsQPainter(benchmark::State& state) {
     std::snprintf(t.text, sizeof t.text, "T%d\r\nline two", i);
   }
   m.TextLast = kMaxTexts - 1;
-  QPainterDC dc(746, 445);
-  map.form.Image1->Canvas = &dc;
-  map.form.CheckBox10->SetChecked(true);
-  for (auto _ : state) {
-    map.form.RedrawMapView();
-    dc.Flush();
-  }
-  state.SetItemsProcessed(state.iterations() * kMaxTexts);
+  Redraw(state, map, kMaxTexts);
 }
 BENCHMARK(BM_RedrawTextsQPainter)->ArgName("written")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -20,25 +20,8 @@ std::string Piece(const char* name) {
   return bytes;
 }
 
-int RunTool(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  return pclose(p);
-}
-
-const char* const kAuditScript = R"(import sys
-from ezdxf import recover
-doc, auditor = recover.readfile(sys.argv[1])
-second = doc.audit()
-for e in list(auditor.errors) + list(second.errors):
-    print('ERROR', e.code, e.message)
-for f in list(auditor.fixes) + list(second.fixes):
-    print('FIX', f.code, f.message)
-msp = doc.modelspace()
+// What the audit prints after its errors and fixes.
+const char* const kCounts = R"(
 for t in ('LWPOLYLINE', 'SPLINE', 'ARC', 'CIRCLE'):
     print(t, len(msp.query(t)))
 for s in msp.query('SPLINE'):
@@ -46,26 +29,14 @@ for s in msp.query('SPLINE'):
 print('entities', len(msp))
 )";
 
-struct LineDxfReaders : test::LineFixture {
-  void WriteLayer(const char* name) {
-    w.Str(0, "LAYER");
-    w.Handle();
-    w.Str(330, "2");
-    w.Str(100, "AcDbSymbolTableRecord");
-    w.Str(100, "AcDbLayerTableRecord");
-    w.Str(2, name);
-    w.Str(70, "     0");
-    w.Str(62, "     7");
-    w.Str(6, "CONTINUOUS");
-  }
-};
+using LineDxfReaders = test::LineFixture;
 
 TEST_F(LineDxfReaders, EveryShapeAndPrimitiveReadsCleanly) {
   ASSERT_GT(ParseSymbolTable(Piece("b02.lib"), tables.LineSymbolCodes, tables.LineLibNames), 5);
   map.LayerNames[1] = "LINES";
   w.Raw(Piece("a01.lib"));
-  WriteLayer("0");
-  WriteLayer("LINES");
+  WriteDxfLayerRecord(w, "0");
+  WriteDxfLayerRecord(w, "LINES");
   w.Raw("\r\n");
   w.Raw(Piece("a02.lib"));
   const std::string head = Take();
@@ -107,9 +78,9 @@ TEST_F(LineDxfReaders, EveryShapeAndPrimitiveReadsCleanly) {
   test::TempDir dir;
   const std::string file =
       dir.Write("lines.dxf", head + entities + "\r\n" + Piece("a03.lib"));
-  const std::string script = dir.Write("audit.py", kAuditScript);
+  const std::string script = dir.Write("audit.py", std::string(test::kEzdxfAuditScript) + kCounts);
   std::string out;
-  ASSERT_EQ(RunTool("/usr/bin/python3 " + script + " " + file, out), 0) << out;
+  ASSERT_EQ(test::RunTool("/usr/bin/python3 " + script + " " + file, out), 0) << out;
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   EXPECT_EQ(out.find("FIX"), std::string::npos) << out;
   EXPECT_NE(out.find("entities " + std::to_string(count) + "\n"), std::string::npos) << out;
@@ -118,7 +89,7 @@ TEST_F(LineDxfReaders, EveryShapeAndPrimitiveReadsCleanly) {
   EXPECT_EQ(out.find("CIRCLE 0\n"), std::string::npos) << out;
 
   std::string info;
-  EXPECT_EQ(RunTool("ogrinfo -ro -al -geom=NO " + file, info), 0) << info.substr(0, 2000);
+  EXPECT_EQ(test::RunTool("ogrinfo -ro -al -geom=NO " + file, info), 0) << info.substr(0, 2000);
   EXPECT_EQ(info.find("ERROR"), std::string::npos) << info.substr(0, 2000);
   EXPECT_NE(info.find("Feature Count: " + std::to_string(count) + "\n"), std::string::npos)
       << info.substr(0, 2000);
