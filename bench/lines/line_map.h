@@ -1,4 +1,5 @@
-// A map at full line capacity: 20000 points and 10000 lines of 2 to 9
+// A map at full line capacity: 20000 vertex points (not drawn as map
+// points) and 10000 lines of 2 to 9
 // vertices along short random walks (polylines, smooth curves and arcs
 // through three points, every row of the line-symbol table and some past
 // it), the view fitted to them.
@@ -33,7 +34,8 @@ struct LineMap {
       m.PointArray[i].east = e;
       m.Extents.Widen(n, e);
     }
-    m.PointLast = kMaxPoints - 1;
+    // The points carry the vertices only: the redraw measures the lines.
+    m.PointLast = -1;
     for (int i = 0; i < kMaxLines; ++i) {
       TLINE& l = m.LineArray[i];
       l.count = 2 + i % 8;

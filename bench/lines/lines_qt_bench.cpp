@@ -4,7 +4,6 @@
 // dashes, at the fitted view and zoomed in 10000 times.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cstdio>
 
 #include "line_map.h"
@@ -77,12 +76,3 @@ BENCHMARK(BM_RedrawTextsQPainter)->ArgName("written")->Arg(0)->Arg(1)->Unit(benc
 
 }  // namespace
 }  // namespace qv
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
