@@ -71,6 +71,20 @@ TEST_F(LineFrames, PlainBodyByShapeOnTheScreen) {
   EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline 500000,-16776771 16777216,-16776771"});
 }
 
+TEST_F(LineFrames, LinesOutsideTheViewAreDrawnAndWidthScalesWithTheView) {
+  EXPECT_TRUE(Draw(PixelLine({{-500, -500}, {-400, -300}})));
+  EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline -500,-500 -400,-300"});
+  ScreenLineScratch scratch;
+  TLINE l = PixelLine({{0, 0}, {10, 10}});
+  l.width = 0.5;
+  view.ViewScale = 4;
+  ScreenLine L(dc, view, H, W, map.PointArray, l, scratch);
+  EXPECT_EQ(L.w, 2.0);
+  EXPECT_EQ(L.u, 5.0);
+  l.width = 0;
+  EXPECT_EQ(ScreenLine(dc, view, H, W, map.PointArray, l, scratch).w, 0.0);
+}
+
 TEST_F(LineFrames, OneEntityWithTheRowsLinetypeAndScale) {
   tables.LineSymbolCodes[5] = 5030;
   const TLINE l = Line({{100, 200}, {110, 200}}, 0, 5);
