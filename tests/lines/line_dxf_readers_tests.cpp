@@ -58,6 +58,14 @@ TEST_F(LineDxfReaders, EveryShapeAndPrimitiveReadsCleanly) {
           ASSERT_TRUE(WriteLineFeatureDxf(w, options, l));
           ++written;
         }
+  // Curves whose vertices all coincide, and a closed curve.
+  for (const std::vector<WalkPoint>& pts :
+       {std::vector<WalkPoint>{{E, N}, {E, N}, {E, N}},
+        std::vector<WalkPoint>{{E, N}, {E + 10, N + 10}, {E + 20, N}, {E, N}}}) {
+    TLINE l = Line(pts, 1, 300);
+    options.splineToPolyline = false;
+    ASSERT_TRUE(WriteLineFeatureDxf(w, options, l));
+  }
   // The primitives on a smooth curve, an arc and a polyline.
   DxfLineScratch scratch;
   for (int shape : {0, 1, 2}) {
