@@ -177,7 +177,11 @@ class TForm1 : public Form {
   void Image1MouseMove(int x, int y);
   void Image1MouseUp(MouseButton button, int x, int y);
   // Clears the map image and draws the grid points, the features and the
-  // road as the display check boxes allow; the image then repaints.
+  // road as the display check boxes allow; the image then repaints.  A grid
+  // cell that is not a number ends the drawing of its grid (the points
+  // before it are drawn) and, once the rest is drawn, raises EConvertError
+  // naming the cell, unless the redraw before met the same cell: a bad cell
+  // is reported once, not on every zoom.
   void RedrawMapView();
   // Fits the view to the map extents (as after opening a project); keeps the
   // view when the extents are empty.  Does not redraw.
@@ -253,6 +257,7 @@ class TForm1 : public Form {
   void BindComponents();
   void BindEvents();
   std::unique_ptr<AppState> state_;
+  std::string redrawFault_;  // the bad cell the last redraw reported
 };
 
 }  // namespace qv

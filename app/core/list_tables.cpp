@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/grid_cells.h"
 #include "core/project_io.h"
 #include "platform/components.h"
 #include "platform/files.h"
@@ -152,8 +153,10 @@ std::string FormatCell(double v, Conv c, const Units& u) {
   return std::string();
 }
 
-double ParseCell(const std::string& cell, Conv c, const Units& u) {
-  double v = StrToFloat(cell);
+// A number cell as the record stores it; a cell that is not a number raises
+// EConvertError naming it.
+double ParseCell(const TStringGrid& g, int col, int row, Conv c, const Units& u) {
+  const double v = CellToFloat(g, col, row);
   return c == Conv::Length ? DistanceToMeters(v, u.LengthUnit) : AngleToDegrees(v, u.AngleUnit);
 }
 
@@ -201,8 +204,8 @@ ChainHead<R> ReadGrid(const TStringGrid& g, const GridLayout<R>& layout, const U
     CopyToField(r.name, sizeof r.name, g.Cell(0, row));
     if constexpr (requires { r.code; }) CopyToField(r.code, sizeof r.code, g.Cell(1, row));
     for (const auto& n : layout.nums) {
-      const std::string& cell = g.Cell(n.Col(u), row);
-      r.*n.field = cell.empty() ? 0.0 : ParseCell(cell, n.conv, u);
+      const int col = n.Col(u);
+      r.*n.field = g.Cell(col, row).empty() ? 0.0 : ParseCell(g, col, row, n.conv, u);
     }
     size_t k = static_cast<size_t>(row - 1);
     r.station = -1;

@@ -91,23 +91,40 @@ void TForm1::RedrawMapView() {
   TakeImageSize(*this, img);
   DeviceContext& dc = img.Clear();
   const int H = img.H;
+  // Each part is drawn whatever a bad cell of another part; the first bad
+  // cell is reported at the end.
+  std::string fault;
+  auto draw = [&fault](auto&& part) {
+    try {
+      part();
+    } catch (const EConvertError& e) {
+      if (fault.empty()) fault = e.what();
+    }
+  };
   if (CheckBox3->Checked())
-    DrawGridPoints(*this, *StringGrid1, dc, H, [](DeviceContext& d, TPoint p) {
-      d.Ellipse(p.x - 3, p.y - 3, p.x + 3, p.y + 3);
+    draw([&] {
+      DrawGridPoints(*this, *StringGrid1, dc, H, [](DeviceContext& d, TPoint p) {
+        d.Ellipse(p.x - 3, p.y - 3, p.x + 3, p.y + 3);
+      });
     });
   if (CheckBox9->Checked())
-    DrawGridPoints(*this, *StringGrid2, dc, H, [](DeviceContext& d, TPoint p) {
-      d.Rectangle(p.x - 1, p.y - 4, p.x + 1, p.y + 4);
+    draw([&] {
+      DrawGridPoints(*this, *StringGrid2, dc, H, [](DeviceContext& d, TPoint p) {
+        d.Rectangle(p.x - 1, p.y - 4, p.x + 1, p.y + 4);
+      });
     });
   if (CheckBox10->Checked()) DrawFeatures(*this, dc);
   if (CheckBox11->Checked()) {
     AppState& s = st();
-    RefillRoadFromGrid(s.road, *StringGrid5, s.units.CoordinateOrder);
+    draw([&] { RefillRoadFromGrid(s.road, *StringGrid5, s.units.CoordinateOrder); });
     const double k = MetresPerDisplayUnit(s.units.LengthUnit);
     for (int32_t i = 1; i <= s.road.hCount; ++i)
       s.map.Extents.Widen(s.road.ipN[i] * k, s.road.ipE[i] * k);
     DrawRoad(s.road, dc, s.view, img.W, H, k);
   }
+  const bool known = !fault.empty() && fault == redrawFault_;
+  redrawFault_ = fault;
+  if (!fault.empty() && !known) throw EConvertError(fault);
 }
 
 void TForm1::FitViewToExtents() {

@@ -2,6 +2,7 @@
 // shared by the redraw and the drawing's DXF export.
 #pragma once
 
+#include "core/grid_cells.h"
 #include "core/units.h"
 #include "core/view.h"
 #include "platform/components.h"
@@ -29,13 +30,14 @@ inline int GridEastColumn(const Units& units) { return units.CoordinateOrder == 
 // Calls fn(north, east, row) for each point of a list grid: the plan
 // coordinates in columns 2 and 3 by the coordinate order, converted from the
 // display length unit to metres.  A coordinate cell that is not a number
-// raises EConvertError (the points before it have been passed).
+// raises EConvertError naming the cell (the points before it have been
+// passed).
 template <class Fn>
 void ForEachGridPoint(const TStringGrid& g, const Units& units, Fn&& fn) {
   const double k = MetresPerDisplayUnit(units.LengthUnit);
   const int nCol = GridNorthColumn(units), eCol = GridEastColumn(units);
   ForEachGridPointRow(g, [&](int r) {
-    fn(StrToFloat(g.Cell(nCol, r)) * k, StrToFloat(g.Cell(eCol, r)) * k, r);
+    fn(CellToFloat(g, nCol, r) * k, CellToFloat(g, eCol, r) * k, r);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/dxf_context.h"
+#include "core/grid_cells.h"
 #include "core/road_view.h"
 #include "core/view.h"
 #include "platform/components.h"
@@ -24,10 +25,9 @@ int32_t WalkRoadGrid(const TStringGrid& grid, int optional, Store&& store) {
     const std::string& c1 = grid.Cell(1, r);
     const std::string& c2 = grid.Cell(2, r);
     if (c1.empty() && c2.empty()) break;
-    double v[5] = {StrToFloat(c1), StrToFloat(c2), 0, 0, 0};
+    double v[5] = {CellToFloat(grid, 1, r), CellToFloat(grid, 2, r), 0, 0, 0};
     for (int k = 0; k < optional; ++k) {
-      const std::string& c = grid.Cell(3 + k, r);
-      if (!c.empty()) v[2 + k] = StrToFloat(c);
+      if (!grid.Cell(3 + k, r).empty()) v[2 + k] = CellToFloat(grid, 3 + k, r);
     }
     store(++count, v);
   }

@@ -204,16 +204,29 @@ TEST_F(MapPage, GridCoordinatesAreConvertedToMetres) {
   EXPECT_EQ(form.st().map.Extents.maxE, 38512345.5);
 }
 
-TEST_F(MapPage, BadCellStopsTheRedrawWithTheConversionMessage) {
+// A bad cell ends its grid's drawing; the message names the page, the row
+// and the column, once: later zooms with the same bad cell draw silently.
+TEST_F(MapPage, BadCellIsReportedOnceWithItsPlace) {
   Row(form.StringGrid1, 1, {"1", "A", "10", "10", ""});
   Row(form.StringGrid1, 2, {"2", "B", "1O", "10", ""});
+  Row(form.StringGrid1, 3, {"3", "C", "20", "20", ""});
   form.Get<TButton>("ToolButton2")->Click();
   ASSERT_EQ(host.exceptions.size(), 1u);
-  EXPECT_NE(host.exceptions[0].find("'1O' is not a valid floating point value"),
-            std::string::npos);
+  EXPECT_EQ(host.exceptions[0], "已知点坐标列表 第 2 行第 3 列 \"1O\" 不是数字");
   // What was drawn stays, and the image repaints.
   EXPECT_EQ(Calls().size(), 2u);
   EXPECT_EQ(repaints, 1);
+  for (const char* zoom : {"ToolButton3", "ToolButton2", "ToolButton1"}) form.Get<TButton>(zoom)->Click();
+  EXPECT_EQ(host.exceptions.size(), 1u);
+  EXPECT_EQ(repaints, 4);
+  // Mended, then spoilt again: reported again.
+  form.StringGrid1->SetCell(2, 2, "10");
+  form.ToolButton2->Click();
+  EXPECT_EQ(host.exceptions.size(), 1u);
+  form.StringGrid1->SetCell(3, 3, "2O");
+  form.ToolButton2->Click();
+  ASSERT_EQ(host.exceptions.size(), 2u);
+  EXPECT_EQ(host.exceptions[1], "已知点坐标列表 第 3 行第 4 列 \"2O\" 不是数字");
 }
 
 TEST_F(MapPage, ZoomButtonsAndPreviousView) {

@@ -376,8 +376,8 @@ TEST_F(ProjectTest, SaveChecksEveryCellBeforeTouchingAFile) {
   } cases[] = {
       {"point", [&] {
          for (int c = 0; c < 5; ++c) form.StringGrid1->SetCell(c, 1, c == 3 ? "abc" : "1");
-       }, "abc"},
-      {"road", [&] { form.StringGrid5->SetCell(2, 1, "12"); }, "''"},
+       }, "已知点坐标列表 第 1 行第 4 列 \"abc\" 不是数字"},
+      {"road", [&] { form.StringGrid5->SetCell(2, 1, "12"); }, "公路放样数据 第 1 行第 2 列 \"\" 不是数字"},
       {"road rows", [&] {
          for (int r = 1; r <= 256; ++r) form.StringGrid5->SetCell(1, r, "1"), form.StringGrid5->SetCell(2, r, "2");
        }, "255"},
