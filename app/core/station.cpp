@@ -245,8 +245,7 @@ void TForm1::Edit26Change() { UpdateBacksightAzimuth(*this); }
 void TForm1::Button3Click() {
   StationRecord* s = SelectedStation(*this);
   if (!s) {
-    host().MessageBox("No station is selected: choose a station in the station list first.",
-                      "Warning");
+    host().MessageBox("没有选中测站: 请先在测站列表中选择一个测站。", "警告信息");
     return;
   }
   const Units& u = st().units;
@@ -301,11 +300,9 @@ void TForm1::Button3Click() {
   FillBoxes(*this, row);
 
   if (left > 0)
-    host().MessageBox(IntToStr(leftKnown) + " known-point rows and " + IntToStr(left - leftKnown) +
-                          " raw-record rows no longer showed the records they were filled from "
-                          "(edited, imported or cleared); their records were recomputed, the "
-                          "rows were left as they are.",
-                      "Warning");
+    host().MessageBox("已知点列表 " + IntToStr(leftKnown) + " 行和原始数据记录列表 " + IntToStr(left - leftKnown) +
+                          " 行已不再显示填入时的记录 (被编辑、导入或清除); 它们的记录已重算, 这些行保持原样。",
+                      "警告信息");
 }
 
 }  // namespace qv

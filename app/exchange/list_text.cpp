@@ -281,14 +281,13 @@ void TForm1::N13Click() {
   CodeImportResult r = ImportCodeList(lines, *StringGrid8);
   std::string message;
   if (r.dropped > 0)
-    message += "The code list holds at most " + std::to_string(kMaxCodes) + " codes: " +
-               std::to_string(r.dropped) + " further lines were not read.";
+    message += "代码列表最多 " + std::to_string(kMaxCodes) + " 个代码, 其余 " + std::to_string(r.dropped) +
+               " 行没有读入。";
   if (r.cut) {
     if (!message.empty()) message += "\r\n";
-    message += "Codes and descriptions longer than " + std::to_string(sizeof(CodeEntry::code) - 1) +
-               " bytes were cut to that length.";
+    message += "超过 " + std::to_string(sizeof(CodeEntry::code) - 1) + " 字节的代码和说明已截断到这个长度。";
   }
-  if (!message.empty()) host().MessageBox(message, "Warning");
+  if (!message.empty()) host().MessageBox(message, "警告信息");
 }
 
 // ---- Clears ----

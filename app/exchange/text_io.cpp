@@ -95,9 +95,8 @@ void WidenByTexts(MapExtents& extents, std::string_view north, std::string_view 
 
 void ReportImport(Host& host, const ImportResult& result) {
   if (result.cut)
-    host.MessageBox("Some fields were longer than " + std::to_string(kMaxFieldBytes) +
-                        " bytes and were cut to that length.",
-                    "Warning");
+    host.MessageBox("有些字段超过 " + std::to_string(kMaxFieldBytes) + " 字节, 已截断到这个长度。",
+                    "警告信息");
 }
 
 GridUpdate::GridUpdate(TStringGrid& grid) : grid_(grid) { grid_.BeginUpdate(); }

@@ -336,8 +336,9 @@ TEST_F(ListTextTest, CodeListImportKeepsDescriptionsAndHoldsTheCodeTable) {
   EXPECT_EQ(RowOf(*form.StringGrid8, 1, 2), (Cells{"123456789012345", "description lon"}));
   EXPECT_EQ(form.StringGrid8->Cell(0, 100), "99");
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].text.find("20 further lines"), std::string::npos);
-  EXPECT_NE(host.messages[0].text.find("cut"), std::string::npos);
+  EXPECT_NE(host.messages[0].text.find("其余 20 行没有读入"), std::string::npos);
+  EXPECT_NE(host.messages[0].text.find("已截断"), std::string::npos);
+  EXPECT_EQ(host.messages[0].caption, "警告信息");
 }
 
 // ---- Clears ----

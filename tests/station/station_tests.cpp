@@ -279,7 +279,8 @@ TEST_F(StationTest, PressWithoutSelectionSaysSoAndMovesNothing) {
   Type(&TForm1::Edit21, "1001.000");
   Press();
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].text.find("No station is selected"), std::string::npos);
+  EXPECT_EQ(host.messages[0].text, "没有选中测站: 请先在测站列表中选择一个测站。");
+  EXPECT_EQ(host.messages[0].caption, "警告信息");
   ExpectStationRecordsAt(0, {1010, 2000, 100}, 0);
   ExpectStationRecordsAt(1, {1010, 2000, 100}, 0);
 
@@ -316,7 +317,7 @@ TEST_F(StationTest, EditedClearedAndImportedRowsAreLeftAndCounted) {
             (Cells{"IMPORTED", "C1", "1010.000", "2000.000", "100.000"}));
   EXPECT_EQ(form.StringGrid7->Cell(7, 1), "1010.000");
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].text.find("3 known-point rows and 1 raw-record rows"),
+  EXPECT_NE(host.messages[0].text.find("已知点列表 3 行和原始数据记录列表 1 行"),
             std::string::npos)
       << host.messages[0].text;
 }
