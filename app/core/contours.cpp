@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/form1.h"
+#include "core/grid_cells.h"
 #include "core/units.h"
 #include "core/view.h"
 #include "platform/files.h"
@@ -366,9 +367,9 @@ TinPointSource KnownPointSource(TForm1& form) {
     const double k = MetresPerDisplayUnit(units.LengthUnit);
     for (int r = 1; r < g.RowCount(); ++r) {
       if (g.Cell(2, r).empty() || g.Cell(3, r).empty() || g.Cell(4, r).empty()) break;
-      const double n = StrToFloat(g.Cell(nCol, r)) * k;
-      const double e = StrToFloat(g.Cell(eCol, r)) * k;
-      const double z = StrToFloat(g.Cell(4, r)) * k;
+      const double n = CellToFloat(g, nCol, r) * k;
+      const double e = CellToFloat(g, eCol, r) * k;
+      const double z = CellToFloat(g, 4, r) * k;
       form.ProcessMessages();
       take(n, e, z);
     }

@@ -553,6 +553,7 @@ TEST_F(ContourCommand, ACellThatIsNotANumberStopsTheCommand) {
   Run();
   EXPECT_FALSE(Written());
   ASSERT_EQ(host.exceptions.size(), 1u);
+  EXPECT_EQ(host.exceptions[0], "已知点坐标列表 第 2 行第 4 列 \"5000l0\" 不是数字");
   EXPECT_TRUE(form.Button4->Enabled());
 }
 
