@@ -23,23 +23,13 @@
 #include "platform/text.h"
 #include "qt/qt_host.h"
 #include "qt/translation.h"
+#include "recording_host.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The real host, except that messages are recorded instead of waiting for a
-// click.
-class RecordingHost : public QtHost {
- public:
-  std::vector<std::string> messages;
-  void MessageBox(const std::string& text, const std::string& caption) override {
-    messages.push_back(caption + ": " + text);
-  }
-  void ShowException(const std::string& message) override { messages.push_back(message); }
-};
 
 // What a file dialog showed when it opened.
 struct Seen {

@@ -34,22 +34,14 @@
 #include "qt/map_image.h"
 #include "qt/qt_host.h"
 #include "qt/qt_text.h"
+#include "recording_host.h"
 
 namespace qv {
 namespace {
 
 QString Utf(const char8_t* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); }
 
-// The real host, except that messages are recorded instead of waiting for
-// a click.
-class TestHost : public QtHost {
- public:
-  std::vector<std::string> messages;
-  void MessageBox(const std::string& text, const std::string& caption) override {
-    messages.push_back(caption + ": " + text);
-  }
-  void ShowException(const std::string& message) override { messages.push_back(message); }
-};
+using TestHost = RecordingHost;
 
 class WindowTest : public ::testing::Test {
  protected:
