@@ -40,18 +40,9 @@ double DegreesToRadians(double deg) { return deg * kRadiansPi / 180.0; }
 int32_t PointInPolygon(double x, double y, int32_t n, const double* X, const double* Y) {
   if (n < 1 || !X || !Y) return 0;
   int count = 0;
-  double px = X[1] == x ? X[1] + 1e-8 : X[1];
-  double py = Y[1];
-  for (int32_t i = 2; i <= n; ++i) {
-    double cx = X[i] == x ? X[i] + 1e-8 : X[i];
-    double cy = Y[i];
-    if ((px < x && x < cx) || (cx < x && x < px)) {
-      double yAt = py + (x - px) * (cy - py) / (cx - px);
-      if (y < yAt) ++count;
-    }
-    px = cx;
-    py = cy;
-  }
+  double yAt = 0;
+  for (int32_t i = 2; i <= n; ++i)
+    if (EdgeCrossingAt(x, X[i - 1], Y[i - 1], X[i], Y[i], yAt) && y < yAt) ++count;
   return count % 2 ? 1 : 0;
 }
 

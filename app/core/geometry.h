@@ -21,6 +21,17 @@ double DegreesToRadians(double deg);
 // is not read); only the edges 1 -> 2 -> ... -> n are tested, so a closed
 // ring repeats its first vertex as entry n.
 int32_t PointInPolygon(double x, double y, int32_t n, const double* X, const double* Y);
+// The crossing of one edge of that test: whether the vertical line through
+// x crosses the edge (x1, y1)-(x2, y2) strictly between its ends, an end
+// lying on the line being moved 1e-8 to the right; yAt gets the crossing's
+// y.  A point (x, y) counts the crossing when y < yAt.
+inline bool EdgeCrossingAt(double x, double x1, double y1, double x2, double y2, double& yAt) {
+  const double a = x1 == x ? x1 + 1e-8 : x1;
+  const double b = x2 == x ? x2 + 1e-8 : x2;
+  if (!((a < x && x < b) || (b < x && x < a))) return false;
+  yAt = y1 + (x - a) * (y2 - y1) / (b - a);
+  return true;
+}
 // Moves a segment by the signed offset d (positive: toward the side reached
 // by turning from +x to +y; pi taken as 3.14159); always returns 1.
 int32_t OffsetSegment(double d, double x1, double y1, double x2, double y2, double& ox1,
