@@ -30,7 +30,8 @@ bool ClipWalkRange(WalkPoint o, WalkPoint d, const WalkBounds& box, double& t0, 
   return axis(o.x, d.x, box.minX, box.maxX) && axis(o.y, d.y, box.minY, box.maxY);
 }
 
-bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector<WalkPoint>& out) {
+bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector<WalkPoint>& out,
+                double maxMitre) {
   const size_t m = p.size();
   if (d == 0.0 || m < 2) return false;
   // The unit normal of a segment on the offset's side: to the right as seen
@@ -59,9 +60,12 @@ bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector
   for (size_t i = 1; i + 1 < m; ++i) {
     const WalkPoint n2 = normal(p[i], p[i + 1]);
     const double c = 1.0 + n1.x * n2.x + n1.y * n2.y;
-    if (c > 1e-12)
-      out[i] = {p[i].x + a * (n1.x + n2.x) / c, p[i].y + a * (n1.y + n2.y) / c};
-    else
+    if (c > 1e-12) {
+      // The corner point lies a x sqrt(2 / c) from its walk point.
+      double k = a / c;
+      if (maxMitre > 0.0 && 2.0 / c > maxMitre * maxMitre) k = a * maxMitre / std::sqrt(2.0 * c);
+      out[i] = {p[i].x + k * (n1.x + n2.x), p[i].y + k * (n1.y + n2.y)};
+    } else
       out[i] = p[i];
     n1 = n2;
   }
@@ -161,6 +165,15 @@ void ArcPoints(const Circle3& c, double from, double to, int count, std::vector<
   for (int j = 0; j < count; ++j) {
     const double phi = count > 1 ? from + j * (to - from) / (count - 1) : from;
     out[j] = {c.cx + c.r * std::cos(phi), c.cy + c.r * std::sin(phi)};
+  }
+}
+
+void CirclePoints(const Circle3& c, double step, int count, bool reversed,
+                  std::vector<WalkPoint>& out) {
+  out.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  for (int i = 0; i < count; ++i) {
+    const double phi = i * step;
+    out[reversed ? count - 1 - i : i] = {c.cx + c.r * std::cos(phi), c.cy + c.r * std::sin(phi)};
   }
 }
 

@@ -154,7 +154,10 @@ void WalkDashes(std::span<const WalkPoint> walk, double a, double b, const DashW
 // bisector of its corner (mitred; a corner that turns back on itself keeps
 // its point).  out gets as many points as the walk.  False (out untouched)
 // when d is 0 or the walk has fewer than two points.
-bool OffsetWalk(std::span<const WalkPoint> walk, double d, double turn, std::vector<WalkPoint>& out);
+// A positive maxMitre bounds the distance of an inner point from its walk
+// point to maxMitre x |d|, so a corner that nearly folds back makes no spike.
+bool OffsetWalk(std::span<const WalkPoint> walk, double d, double turn, std::vector<WalkPoint>& out,
+                double maxMitre = 0.0);
 
 // ---- Smooth curve ---------------------------------------------------------
 
@@ -192,6 +195,11 @@ bool CircleThrough(WalkPoint p1, WalkPoint p2, WalkPoint p3, Circle3& c);
 // count points c + r (cos phi, sin phi), phi = from + j (to - from) /
 // (count - 1), j = 0 .. count - 1 (angles in radians).
 void ArcPoints(const Circle3& c, double from, double to, int count, std::vector<WalkPoint>& out);
+
+// The full circle: count points c + r (cos phi, sin phi) at phi = i x step
+// radians, i = 0 .. count - 1; reversed stores point i at count - 1 - i.
+void CirclePoints(const Circle3& c, double step, int count, bool reversed,
+                  std::vector<WalkPoint>& out);
 
 // The screen arc's sweep (angles with pi taken as 3.1416): from the first
 // point's angle to the third's, through the second.
