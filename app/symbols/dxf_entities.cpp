@@ -62,13 +62,17 @@ void LinetypeGroup(DxfWriter& w, std::string_view linetype) {
 }
 
 // The head of a whole line's entity: type, handle, owner, layer, colour,
-// linetype and linetype scale.
+// linetype and linetype scale (kDxfOutlineLayer: layer "0" alone).
 void WholeLineHead(DxfWriter& w, std::string_view type, int32_t layer, int32_t colour,
                    std::string_view linetype, double scale) {
   w.BeginEntity(type, true);
   w.Str(100, "AcDbEntity");
-  w.Layer(layer);
-  w.Int(62, colour);
+  if (layer == kDxfOutlineLayer) {
+    w.LayerName("0");  // an area's whole outline: layer "0", no colour
+  } else {
+    w.Layer(layer);
+    w.Int(62, colour);
+  }
   LinetypeGroup(w, linetype);
   w.Real(48, scale);
 }

@@ -42,6 +42,11 @@ int32_t WriteDxfLwPolyline(DxfWriter& w, int32_t layer, int32_t colour, const Dx
 bool WriteDxfPointSymbol(DxfWriter& w, const SymbolTables& tables, int32_t layer, int32_t colour,
                          double north, double east, double elevation, int32_t index);
 
+// The layer argument that puts a whole-outline entity (WriteDxfLinePolyline,
+// WriteDxfSpline) on layer "0" without a colour group, as the areas write
+// their outline.
+constexpr int32_t kDxfOutlineLayer = INT32_MIN;
+
 // A whole line as one LWPOLYLINE with its linetype and linetype scale
 // (group 48) and the context's DxfPolylineWidth, through the points in array
 // order.  Fewer than two points write nothing.
