@@ -12,6 +12,7 @@
 #include "core/road_view.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "symbols/area_feature.h"
 #include "symbols/dxf_entities.h"
 #include "symbols/feature_dxf.h"
 
@@ -211,6 +212,16 @@ bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fa
             FloatToStr(kMinDxfOutputScale) + " 至 " + FloatToStr(kMaxDxfOutputScale) + ")" +
             kNotWritten;
     return false;
+  }
+  // An area whose fill or hatching would make millions of entities (a
+  // vertex far from the survey) is named before anything is written.
+  const MapModel& m = s.map;
+  for (int64_t i = 0; i <= LastIndexOf(m.PolygonLast, m.PolygonArray.size()); ++i) {
+    fault = CheckAreaFeatureDxf(m.PointArray, in.scale, m.PolygonArray[i], static_cast<int>(i));
+    if (!fault.empty()) {
+      fault += kNotWritten;
+      return false;
+    }
   }
   const char* const pieceNames[3] = {"a01.lib", "a02.lib", "a03.lib"};
   for (int i = 0; i < 3; ++i) {

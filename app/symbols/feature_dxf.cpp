@@ -1,5 +1,6 @@
 #include "symbols/feature_dxf.h"
 
+#include "symbols/area_feature.h"
 #include "symbols/line_feature.h"
 #include "symbols/point_feature.h"
 
@@ -13,6 +14,8 @@ bool WriteMapPointDxf(DxfWriter& w, const SymbolDxfOptions& options, const TPOIN
 bool WriteMapLineDxf(DxfWriter& w, const SymbolDxfOptions& options, const TLINE& line) {
   return WriteLineFeatureDxf(w, options, line);
 }
-bool WriteMapPolygonDxf(DxfWriter&, const SymbolDxfOptions&, const TPOLYGON&) { return false; }
+bool WriteMapPolygonDxf(DxfWriter& w, const SymbolDxfOptions& options, const TPOLYGON& polygon) {
+  return WriteAreaFeatureDxf(w, options, polygon);
+}
 
 }  // namespace qv

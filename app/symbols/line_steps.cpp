@@ -273,6 +273,8 @@ void ReadScreenStep(std::string_view t, std::vector<Step>& out) {
   std::string_view step = t;
   if (t == "base line") return out.push_back(Simple(StepKind::BaseLine));
   if (t == "curve points only") return out.push_back(Simple(StepKind::CurvePoints));
+  if (t == "curve points only, or the Polyline of a polyline")
+    return out.push_back(Simple(StepKind::CurveOrPolyline));
   if (TakePrefix(t, "curve points only, when n ")) {
     Step s = Simple(StepKind::CurvePointsFrom);
     bool strict = false;
@@ -385,6 +387,7 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
       case StepKind::CurvePointsFrom:
         if (target.VertexCount() >= s.count) target.CurvePoints();
         break;
+      case StepKind::CurveOrPolyline: target.CurveOrPolyline(); break;
       case StepKind::SmoothCurvePoints: target.SmoothCurvePoints(); break;
       case StepKind::VertexPolyline: target.VertexPolyline(); break;
       case StepKind::WidthFloor: {

@@ -3,6 +3,7 @@
 // separated by semicolons, read once into a list of steps:
 //
 //   screen: base line; curve points only; curve points only, when n >= 3;
+//           curve points only, or the Polyline of a polyline;
 //           a Polyline through all vertices, whatever the shape;
 //           w := max(w, 1.5u); w := max(1.435 x ViewScale, 3);
 //           ticks (alpha, beta, start, side, length, spacing), (...);
@@ -74,6 +75,7 @@ enum class StepKind : uint8_t {
   BaseLine,           // base line / dxf base line, by shape
   CurvePoints,        // curve points only / dxf curve points only, by shape
   CurvePointsFrom,    // curve points only when n >= count
+  CurveOrPolyline,    // curve points only, but a polyline draws its Polyline (areas)
   SmoothCurvePoints,  // the smooth curve's points whatever the shape (DXF)
   VertexPolyline,     // one polyline through all vertices whatever the shape
   WidthFloor,         // w := max(w, a)
@@ -127,6 +129,9 @@ class StepTarget {
 
   virtual void BaseLine() = 0;
   virtual void CurvePoints() = 0;
+  // The curve's points for a curve; the Polyline through the vertices for a
+  // polyline.
+  virtual void CurveOrPolyline() { CurvePoints(); }
   virtual void VertexPolyline() = 0;
   virtual void Ticks(const TickValues* series, int k) = 0;
   virtual void Parallel(double d) = 0;

@@ -317,6 +317,21 @@ TEST_F(DrawingExportTest, BadInputsWriteNothing) {
        "第 2 行第 5 列 \"4x\""},
       {"folder", [this] { fs::create_directory(dir.File("f.dxf")); },
        "f.dxf"},
+      // An area with a vertex on an unused point at (0, 0), 3500 km from the
+      // survey: ~10^11 fill symbols (the last case: the map keeps it).
+      {"far area",
+       [this] {
+         MapModel& m = Map();
+         const double at[4][2] = {{3500000, 500000}, {0, 0}, {3500000, 500050}, {3500050, 500050}};
+         for (int i = 0; i < 4; ++i) m.PointArray[i].north = at[i][0], m.PointArray[i].east = at[i][1];
+         m.PointLast = 3;
+         TPOLYGON& a = m.PolygonArray[0];
+         a.vertices = {0, 1, 2, 3};
+         a.count = 4;
+         a.fillSymbol = 1;
+         m.PolygonLast = 0;
+       },
+       "第 1 个面"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "support/project_generator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstdio>
 
 #include "core/map_model.h"
@@ -204,6 +206,25 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
       x.bounds[3] = std::max(x.bounds[3], p.east);
     }
   }
+  // An area is a field or a building: the points nearest to a random one,
+  // in their order round their middle (cells of 50 m find them).
+  constexpr double kCell = 50.0;
+  std::vector<std::vector<int32_t>> cells;
+  int columns = 0;
+  auto cellOf = [&](const TPOINT& p, int& cx, int& cy) {
+    cx = static_cast<int>((p.east - e0) / kCell);
+    cy = static_cast<int>((p.north - n0) / kCell);
+  };
+  if (m.PolygonLast >= 0 && pointCount > 0) {
+    columns = static_cast<int>(2000 / kCell) + 2;
+    cells.resize(static_cast<size_t>(columns) * columns);
+    for (int i = 0; i < pointCount; ++i) {
+      int cx, cy;
+      cellOf(m.PointArray[i], cx, cy);
+      cells[std::clamp(cy, 0, columns - 1) * columns + std::clamp(cx, 0, columns - 1)].push_back(i);
+    }
+  }
+  std::vector<int32_t> near;
   for (int i = 0; i <= m.PolygonLast; ++i) {
     TPOLYGON& x = m.PolygonArray[i];
     x.layer = layers > 0 ? i % layers : 0;
@@ -211,7 +232,41 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
     x.fillSymbol = rnd.Below(187);
     x.colour = rnd.Below(256);
     x.shape = i % 3;
-    vertices(x.vertices, x.count, std::max(size.verticesPerArea, 0));
+    const int n = std::max(size.verticesPerArea, 0);
+    if (pointCount == 0) {
+      vertices(x.vertices, x.count, n);
+      continue;
+    }
+    const TPOINT& seed = m.PointArray[rnd.Below(pointCount)];
+    int sx, sy;
+    cellOf(seed, sx, sy);
+    near.clear();
+    for (int r = 1; static_cast<int>(near.size()) < n && r <= columns; ++r) {
+      near.clear();
+      for (int cy = sy - r; cy <= sy + r; ++cy)
+        for (int cx = sx - r; cx <= sx + r; ++cx)
+          if (cx >= 0 && cy >= 0 && cx < columns && cy < columns)
+            near.insert(near.end(), cells[cy * columns + cx].begin(), cells[cy * columns + cx].end());
+    }
+    auto d2 = [&](int32_t k) {
+      const double dn = m.PointArray[k].north - seed.north, de = m.PointArray[k].east - seed.east;
+      return dn * dn + de * de;
+    };
+    const size_t take = std::min(near.size(), static_cast<size_t>(n));
+    std::partial_sort(near.begin(), near.begin() + take, near.end(),
+                      [&](int32_t a, int32_t b) { return d2(a) < d2(b); });
+    near.resize(take);
+    double mn = 0, me = 0;
+    for (int32_t k : near) mn += m.PointArray[k].north, me += m.PointArray[k].east;
+    mn /= std::max<size_t>(take, 1);
+    me /= std::max<size_t>(take, 1);
+    std::sort(near.begin(), near.end(), [&](int32_t a, int32_t b) {
+      return std::atan2(m.PointArray[a].north - mn, m.PointArray[a].east - me) <
+             std::atan2(m.PointArray[b].north - mn, m.PointArray[b].east - me);
+    });
+    x.vertices.assign(near.begin(), near.end());
+    while (static_cast<int>(x.vertices.size()) < n) x.vertices.push_back(near.empty() ? 0 : near[0]);
+    x.count = n;
   }
 
   for (int k = 0; k < size.crossSections; ++k) {

@@ -1,0 +1,498 @@
+#include "symbols/area_feature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/dxf_context.h"
+#include "core/geometry.h"
+#include "core/map_model.h"
+#include "core/symbol_tables.h"
+#include "core/view.h"
+#include "platform/device_context.h"
+#include "symbols/area_rows.h"
+#include "symbols/line_steps.h"
+#include "symbols/pictograms.h"
+#include "symbols/dxf_entities.h"
+#include "symbols/feature_dxf.h"
+#include "symbols/fill.h"
+#include "symbols/line_primitives.h"
+#include "symbols/walker.h"
+
+namespace qv {
+
+namespace {
+
+// ---- What both sides share --------------------------------------------------
+
+// The fill: column spacing (negative: the even rows shifted by half of it)
+// and row spacing; pixels on the screen, multiples of u in DXF.
+constexpr double kScreenFillDx = -30, kScreenFillDy = 15;
+constexpr double kDxfFillDx = -20, kDxfFillDy = 10;
+// The screen's spline pivot floors; DXF uses the walker's defaults.
+constexpr SplinePivots kScreenPivots{0.001, 0.005};
+// Offset corners are mitred up to this many offsets from their point.
+constexpr double kMaxMitre = 10.0;
+// Margin around the view within which the screen makes dashes, hatches and
+// fill symbols (a fill symbol reaches less far from its node).
+constexpr double kViewMargin = 64.0;
+
+bool VerticesValid(const TPOLYGON& a, std::span<const TPOINT> points) {
+  if (a.count < 2 || static_cast<size_t>(a.count) > a.vertices.size()) return false;
+  for (int32_t i = 0; i < a.count; ++i)
+    if (a.vertices[i] < 0 || static_cast<size_t>(a.vertices[i]) >= points.size()) return false;
+  return true;
+}
+
+const LineRow& RowOf(int32_t symbol) {
+  const LineRow* row = FindAreaRow(symbol);
+  return row ? *row : PlainAreaRow();
+}
+
+std::vector<TickSeries> SeriesOf(const TickValues* v, int k) {
+  std::vector<TickSeries> out;
+  out.reserve(k);
+  for (int i = 0; i < k; ++i)
+    out.push_back({v[i].alpha, v[i].beta, v[i].start, v[i].side, v[i].length, v[i].spacing});
+  return out;
+}
+
+// What one area's steps work on, on either side: its vertices (as many as
+// the body keeps), its shape, and its own curve, computed when first needed.
+class AreaOutline {
+ public:
+  AreaOutline(const TPOLYGON& a, int n) : a_(a), n_(n) {}
+  int n() const { return n_; }
+  // Shape 1 of more than three vertices walks its spline, shape 2 of three
+  // or more its circle (when the first three vertices make one); any other
+  // area its vertices.
+  int Shape() const { return n_ >= 3 && (a_.shape == 1 || a_.shape == 2) ? a_.shape : 0; }
+  bool Smooth() const { return Shape() == 1 && n_ > 3; }
+  void Limit(int n) {
+    n_ = n;
+    smooth_ = false;
+  }
+
+ protected:
+  const TPOLYGON& a_;
+  int n_;
+  bool smooth_ = false;  // the spline is computed
+  int circle_ = 0;       // 0 not yet computed, 1 made, -1 none
+};
+
+// ---- The screen ---------------------------------------------------------------
+
+struct ScreenAreaScratch {
+  std::vector<WalkPoint> vertices, curve, parallel;
+  std::vector<TPoint> pixels;
+  std::vector<double> spline, fillX, fillY;
+  std::vector<FillCut> cuts;
+  ScreenScratch out;
+};
+
+class ScreenArea final : public StepTarget, public AreaOutline {
+ public:
+  ScreenArea(DeviceContext& dc, const ViewState& view, int H, int W,
+             std::span<const TPOINT> points, const TPOLYGON& a, ScreenAreaScratch& s)
+      : AreaOutline(a, a.count), dc_(dc), view_(view), H_(H), points_(points), s_(s) {
+    s_.vertices.resize(n_);
+    s_.pixels.resize(n_);
+    for (int i = 0; i < n_; ++i) {
+      const TPOINT& p = points[a.vertices[i]];
+      s_.vertices[i] = {ScreenXf(view, p.east), ScreenYf(view, H, p.north)};
+      s_.pixels[i] = ToPixel(s_.vertices[i]);
+    }
+    clip_ = {W, H};
+    bounds_ = WalkBounds{0, 0, double(W), double(H)}.Grown(kViewMargin);
+    box_ = {bounds_.minX, bounds_.minY, bounds_.maxX, bounds_.maxY};
+  }
+
+  FigureSide Side() const override { return FigureSide::Screen; }
+  double Unit() const override { return 5.0; }
+  double Width() const override { return a_.width * view_.ViewScale; }
+  double WidthFromMetres(double metres) const override { return metres * view_.ViewScale; }
+  int32_t VertexCount() const override { return n_; }
+
+  // The outline by shape, drawn.
+  void BaseLine() override {
+    if (Smooth() || Circle())
+      DrawWalkPolyline(dc_, Walk(), s_.out);
+    else
+      VertexPolyline();
+  }
+  // The curve computed; a smooth curve of two or three vertices draws its
+  // straight outline all the same.
+  void CurvePoints() override {
+    if (a_.shape == 1 && !Smooth()) VertexPolyline();
+    Walk();
+  }
+  void CurveOrPolyline() override {
+    if (a_.shape == 1 || a_.shape == 2)
+      CurvePoints();
+    else
+      VertexPolyline();
+  }
+  void VertexPolyline() override { dc_.Polyline(s_.pixels.data(), n_); }
+  void Ticks(const TickValues* series, int k) override {
+    TickWalkOptions o;
+    o.turn = kScreenTurn;
+    o.lastStrokeToVertex = true;
+    o.clip = &clip_;  // each segment clipped to the view, as the areas' ticks are
+    o.minSpacing = kMinScreenSpacing;
+    const std::vector<TickSeries> s = SeriesOf(series, k);
+    DrawTickSeries(dc_, Walk(), s, o);
+  }
+  void Dashes(double dash, double gap) override {
+    DashWalkOptions o;
+    o.truncateStart = true;
+    o.bounds = &bounds_;
+    o.minPeriod = kMinScreenSpacing;
+    DrawDashPattern(dc_, Walk(), dash, gap, o);
+  }
+  // An area of three vertices has no parallel.
+  void Parallel(double d) override {
+    if (n_ == 3) return;
+    if (OffsetWalk(Walk(), d, kScreenTurn, s_.parallel, kMaxMitre))
+      DrawWalkPolyline(dc_, s_.parallel, s_.out);
+  }
+  void LimitCount(int32_t n) override {
+    Limit(n);
+    s_.vertices.resize(n);
+    s_.pixels.resize(n);
+    circle_ = 0;
+  }
+  // The last parallel's two ends tied to the first two vertices.
+  void TiesToEnds() override {
+    if (s_.parallel.size() < 2 || n_ < 2) return;
+    const TPoint l0[2] = {ToPixel(s_.parallel.front()), s_.pixels[0]};
+    const TPoint l1[2] = {ToPixel(s_.parallel.back()), s_.pixels[1]};
+    dc_.Polyline(l0, 2);
+    dc_.Polyline(l1, 2);
+  }
+  bool FigureVertices(int n, PointD* out) override {
+    if (n > n_) return false;
+    for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
+    return true;
+  }
+  const FigureBox* FigureView() const override { return &box_; }
+  void Polylines(const FigurePaths& paths) override {
+    for (int i = 0; i < paths.Count(); ++i) {
+      const PointD* p = paths.At(i);
+      s_.out.pixels.resize(paths.Size(i));
+      for (int k = 0; k < paths.Size(i); ++k) s_.out.pixels[k] = ToPixel({p[k].x, p[k].y});
+      dc_.Polyline(s_.out.pixels.data(), paths.Size(i));
+    }
+  }
+
+  // The fill symbols inside the outline, near the view, at their unrounded
+  // pixels.
+  void Fill(int32_t symbol) {
+    const std::span<const WalkPoint> walk = Walk();
+    s_.fillX.resize(walk.size());
+    s_.fillY.resize(walk.size());
+    for (size_t i = 0; i < walk.size(); ++i) s_.fillX[i] = walk[i].x, s_.fillY[i] = walk[i].y;
+    const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kScreenFillDx, kScreenFillDy);
+    const FillWindow win = FillWindowWithin(l, box_.minX, box_.minY, box_.maxX, box_.maxY);
+    ForEachFillNode(l, win, s_.fillX, s_.fillY, s_.cuts,
+                    [&](double x, double y) { DrawPointSymbol(dc_, x, y, symbol); });
+  }
+
+ private:
+  bool Circle() {
+    if (Shape() != 2) return false;
+    if (circle_ == 0) {
+      // The integer projection of the first three vertices.
+      WalkPoint p[3];
+      for (int i = 0; i < 3; ++i) {
+        const TPOINT& q = points_[a_.vertices[i]];
+        const TPoint t = ProjectToScreen(view_, H_, q.north, q.east);
+        p[i] = {double(t.x), double(t.y)};
+      }
+      Circle3 c;
+      if (!CircleThrough(p[0], p[1], p[2], c)) {
+        circle_ = -1;
+      } else {
+        // Clockwise as seen (the angle growing, y down) when the third
+        // vertex lies on the right of the first two, else the other way.
+        const bool clockwise =
+            SignedDistanceToLine(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y) >= 0;
+        CirclePoints(c, 3.14159 * (1.0 / 180) * 10, 37, !clockwise, s_.curve);
+        circle_ = 1;
+      }
+    }
+    return circle_ > 0;
+  }
+  std::span<const WalkPoint> Walk() {
+    if (Smooth()) {
+      if (!smooth_) {
+        qv::SmoothCurvePoints(s_.vertices, s_.curve, s_.spline, kScreenPivots);
+        smooth_ = true;
+      }
+      return s_.curve;
+    }
+    if (Circle()) return s_.curve;
+    return s_.vertices;
+  }
+
+  DeviceContext& dc_;
+  const ViewState& view_;
+  int H_;
+  std::span<const TPOINT> points_;
+  ScreenAreaScratch& s_;
+  ViewClip clip_;
+  WalkBounds bounds_;
+  FigureBox box_;
+};
+
+// ---- DXF ----------------------------------------------------------------------
+
+struct DxfAreaScratch {
+  std::vector<WalkPoint> vertices, curve, walk, parallel, piece;
+  std::vector<DxfPoint> entity;
+  std::vector<double> spline, fillX, fillY;
+  std::vector<FillCut> cuts;
+  DxfSplineScratch splineEntity;
+};
+
+class DxfArea final : public StepTarget, public AreaOutline {
+ public:
+  DxfArea(DxfWriter& w, const SymbolDxfOptions& o, std::span<const TPOINT> points,
+          const TPOLYGON& a, double u, DxfAreaScratch& s)
+      : AreaOutline(a, a.count), w_(w), o_(o), u_(u), s_(s) {
+    s_.vertices.resize(n_);
+    for (int i = 0; i < n_; ++i) {
+      const TPOINT& p = points[a.vertices[i]];
+      s_.vertices[i] = {p.east, p.north};
+    }
+  }
+
+  FigureSide Side() const override { return FigureSide::Dxf; }
+  double Unit() const override { return u_; }
+  double Width() const override { return a_.width; }
+  double WidthFromMetres(double metres) const override { return metres; }
+  int32_t VertexCount() const override { return n_; }
+
+  // The outline by shape on the area's layer: the curve, the circle or the
+  // vertex polyline.
+  void BaseLine() override {
+    if (Smooth())
+      Polyline(Walk());
+    else if (Circle())
+      Polyline(s_.curve);
+    else
+      VertexPolyline();
+  }
+  void CurvePoints() override { Walk(); }
+  void CurveOrPolyline() override {
+    if (a_.shape == 1 || a_.shape == 2)
+      CurvePoints();
+    else
+      VertexPolyline();
+  }
+  void VertexPolyline() override { Polyline(s_.vertices); }
+  // The area walks its own curve already.
+  void SmoothCurvePoints() override {}
+  void Ticks(const TickValues* series, int k) override {
+    const std::vector<TickSeries> s = SeriesOf(series, k);
+    WriteDxfTickSeries(w_, a_.layer, a_.colour, Walk(), s, TickOptions());
+  }
+  void Parallel(double d) override {
+    if (OffsetWalk(Walk(), d, kGroundTurn, s_.parallel, kMaxMitre)) Polyline(s_.parallel);
+  }
+  void LimitCount(int32_t n) override {
+    Limit(n);
+    s_.vertices.resize(n);
+    circle_ = 0;
+  }
+  void TiesToEnds() override {
+    if (s_.parallel.size() < 2 || n_ < 2) return;
+    const WalkPoint l0[2] = {s_.parallel.front(), s_.vertices[0]};
+    const WalkPoint l1[2] = {s_.parallel.back(), s_.vertices[1]};
+    Polyline(l0);
+    Polyline(l1);
+  }
+  bool FigureVertices(int n, PointD* out) override {
+    if (n > n_) return false;
+    for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
+    return true;
+  }
+  void Polylines(const FigurePaths& paths) override {
+    for (int i = 0; i < paths.Count(); ++i) {
+      const PointD* p = paths.At(i);
+      s_.piece.resize(paths.Size(i));
+      for (int k = 0; k < paths.Size(i); ++k) s_.piece[k] = {p[k].x, p[k].y};
+      Polyline(s_.piece);
+    }
+  }
+  // The whole outline as one entity with the linetype at the scale: the
+  // SPLINE through the vertices of a smooth curve (an LWPOLYLINE with
+  // "SPLINE->PLINE") or the LWPOLYLINE of the vertices, last to first, on
+  // layer "0" without a colour; a circle its 361-point LWPOLYLINE on the
+  // area's layer.
+  void Entity(double scale) override {
+    if (Circle()) {
+      Polyline(s_.curve);
+      return;
+    }
+    s_.entity.resize(n_);
+    for (int i = 0; i < n_; ++i)
+      s_.entity[i] = {s_.vertices[n_ - 1 - i].x, s_.vertices[n_ - 1 - i].y};
+    const std::string linetype = w_.ctx().DxfLinetypeName;
+    if (Shape() == 1 && !o_.splineToPolyline)
+      WriteDxfSpline(w_, kDxfOutlineLayer, 0, linetype, scale, s_.entity, s_.splineEntity);
+    else
+      WriteDxfLinePolyline(w_, kDxfOutlineLayer, 0, linetype, scale, s_.entity);
+  }
+  void Bylayer() override { w_.ctx().DxfLinetypeName = "BYLAYER"; }
+  void PolylineWidthZero() override { w_.ctx().DxfPolylineWidth = 0.0; }
+
+  void Fill() {
+    FillPoints();
+    const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kDxfFillDx * u_, kDxfFillDy * u_);
+    ForEachFillNode(l, WholeFillWindow(l), s_.fillX, s_.fillY, s_.cuts, [&](double x, double y) {
+      if (o_.tables)
+        WriteDxfPointSymbol(w_, *o_.tables, a_.layer, a_.colour, y, x, 0.0, a_.fillSymbol);
+    });
+  }
+
+  // The entities the fill, the hatches and the ticks of a body would make
+  // at most.
+  double Work(std::span<const Step> steps) {
+    FillPoints();
+    const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kDxfFillDx * u_, kDxfFillDy * u_);
+    const FillWork fill = EstimateFillWork(l, s_.fillX);
+    double work = fill.nodes + fill.cuts;
+    const std::span<const WalkPoint> walk = Walk();
+    double length = 0;
+    for (size_t i = 0; i + 1 < walk.size(); ++i)
+      length += Distance(walk[i].x, walk[i].y, walk[i + 1].x, walk[i + 1].y);
+    // The figures hatch across their first three vertices, at least u apart.
+    double span = 0;
+    for (int i = 0; i < std::min(n_, 3); ++i)
+      for (int j = 0; j < i; ++j)
+        span += Distance(s_.vertices[i].x, s_.vertices[i].y, s_.vertices[j].x, s_.vertices[j].y);
+    double w = a_.width;
+    for (const Step& s : steps) {
+      if (s.kind == StepKind::WidthFloor) w = std::max(w, s.a.Eval(u_, w));
+      if (s.kind == StepKind::Ticks)
+        for (const TickTuple& t : s.ticks) {
+          const double p = std::max(t.spacing.Eval(u_, w), kMinDxfSpacingPerUnit * u_);
+          work += length / p + double(walk.size());
+        }
+      if (s.kind == StepKind::Figure) work += 2 * span / u_;
+    }
+    return std::isfinite(work) ? work : HUGE_VAL;
+  }
+
+ private:
+  // The circle through the first three vertices: 361 points
+  // counterclockwise (the entity), and its walk in the turning sense of
+  // the vertices, so decorations lie on the side they lie on the screen.
+  bool Circle() {
+    if (Shape() != 2) return false;
+    if (circle_ == 0) {
+      Circle3 c;
+      const WalkPoint* v = s_.vertices.data();
+      if (!CircleThrough(v[0], v[1], v[2], c)) {
+        circle_ = -1;
+      } else {
+        const double step = 3.14159 / 180;
+        CirclePoints(c, step, 361, false, s_.curve);
+        const bool clockwise =
+            SignedDistanceToLine(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y) < 0;
+        CirclePoints(c, step, 361, clockwise, s_.walk);
+        circle_ = 1;
+      }
+    }
+    return circle_ > 0;
+  }
+  std::span<const WalkPoint> Walk() {
+    if (Smooth()) {
+      if (!smooth_) {
+        qv::SmoothCurvePoints(s_.vertices, s_.curve, s_.spline, SplinePivots{});
+        smooth_ = true;
+      }
+      return s_.curve;
+    }
+    if (Circle()) return s_.walk;
+    return s_.vertices;
+  }
+  void FillPoints() {
+    const std::span<const WalkPoint> walk = Walk();
+    s_.fillX.resize(walk.size());
+    s_.fillY.resize(walk.size());
+    for (size_t i = 0; i < walk.size(); ++i) s_.fillX[i] = walk[i].x, s_.fillY[i] = walk[i].y;
+  }
+  TickWalkOptions TickOptions() const {
+    TickWalkOptions o;
+    o.turn = kGroundTurn;
+    o.lastStrokeToVertex = false;
+    o.minSpacing = kMinDxfSpacingPerUnit * u_;
+    return o;
+  }
+  void Polyline(std::span<const WalkPoint> pts) {
+    WriteDxfWalkPolyline(w_, a_.layer, a_.colour, pts);
+  }
+
+  DxfWriter& w_;
+  const SymbolDxfOptions& o_;
+  double u_;
+  DxfAreaScratch& s_;
+};
+
+// u of the output scale; 0 when it is not a sane size.
+double SizeUnit(double outputScale) {
+  const double u = outputScale * 0.001;
+  return std::isfinite(u) && u > 0 ? u : 0.0;
+}
+
+}  // namespace
+
+bool DrawAreaFeature(DeviceContext& dc, const ViewState& view, int viewHeight, int viewWidth,
+                     std::span<const TPOINT> points, const TPOLYGON& area) {
+  if (area.deleted == 1 || !VerticesValid(area, points)) return false;
+  thread_local ScreenAreaScratch scratch;
+  ScreenArea s(dc, view, viewHeight, viewWidth, points, area, scratch);
+  RunSteps(RowOf(area.symbol).screen, s);
+  s.Fill(area.fillSymbol);
+  return true;
+}
+
+bool WriteAreaFeatureDxf(DxfWriter& w, const SymbolDxfOptions& options, const TPOLYGON& area) {
+  if (area.deleted == 1 || !w.map()) return false;
+  const std::span<const TPOINT> points = w.map()->PointArray;
+  if (!VerticesValid(area, points)) return false;
+  const double u = SizeUnit(w.ctx().DxfOutputScale);
+  if (u == 0) return false;
+  const std::vector<Step>& steps = RowOf(area.symbol).dxf;
+  thread_local DxfAreaScratch scratch;
+  DxfArea a(w, options, points, area, u, scratch);
+  if (!(a.Work(steps) <= kMaxAreaDxfEntities)) return false;
+  DxfContext& ctx = w.ctx();
+  ctx.DxfPolylineWidth = area.width;
+  const int32_t code = options.tables ? options.tables->LineCode(area.symbol) : 0;
+  ctx.DxfLinetypeName = code == 0 ? std::string("BYLAYER") : std::to_string(code);
+  RunSteps(steps, a);
+  a.Fill();
+  return true;
+}
+
+std::string CheckAreaFeatureDxf(std::span<const TPOINT> points, double outputScale,
+                                const TPOLYGON& area, int index) {
+  if (area.deleted == 1 || !VerticesValid(area, points)) return {};
+  const double u = SizeUnit(outputScale);
+  if (u == 0) return {};
+  OutputSink sink;
+  DxfContext ctx;
+  DxfWriter w(sink, ctx);
+  const SymbolDxfOptions none;
+  thread_local DxfAreaScratch scratch;
+  DxfArea a(w, none, points, area, u, scratch);
+  if (a.Work(RowOf(area.symbol).dxf) <= kMaxAreaDxfEntities) return {};
+  return "第 " + std::to_string(index + 1) + " 个面的填充符号或晕线超过 " +
+         std::to_string(static_cast<long long>(kMaxAreaDxfEntities)) +
+         " 个 (可能有顶点远离测区), 不能写入DXF";
+}
+
+}  // namespace qv

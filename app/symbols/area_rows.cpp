@@ -1,0 +1,259 @@
+#include "symbols/area_rows.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+// Sizes are pixels on the screen; in DXF drawing units, s being the size
+// unit (DxfOutputScale x 0.001) and wm the area's width.
+constexpr LineRowEntry kAreaRows[] = {
+    {"0, 8 to 10, 12, 15, 17, 41, 51 to 55, 57, 62 to 65, 67 to 69, 71, 72, 74 to 77, 79, 82 "
+     "to 86, 90 to 101, 110, 113, 114, 116, 125, 126, 129, 149, 151 to 155",
+     "base line",
+     "one entity"},
+    {"1, 11, 13, 14, 20 to 22, 28, 29, 73, 78, 81, 87 to 89, 105, 108, 128",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7)",
+     "one entity"},
+    {"2",
+     "curve points only; ticks (0, 90, 0, 0, 1, 3)",
+     "one entity"},
+    {"3, 42, 112",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (0, 90, 5, 0, 5, 10)",
+     "DxfPolylineWidth := 0; dxf base line; wm := max(wm, 2.5s); dxf ticks (0, 90, 0, 0, wm, "
+     "4s), (90, 90, 2s, 0, s, 4s)"},
+    {"4",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (90, 90, 5, 0, 5, 10), (90, "
+     "90, 5, 6.5, 1.5, 10)",
+     "DxfPolylineWidth := 0; dxf base line; wm := max(wm, 2.5s); dxf ticks (0, 90, 0, 0, wm, "
+     "4s), (90, 90, 2s, 0, s, 4s), (90, 90, 2s, 1.3s, 0.2s, 4s)"},
+    {"5, 16, 66",
+     "base line; ticks (0, 90, 0, 0, 5, 10)",
+     "one entity"},
+    {"6",
+     "base line; ticks (0, 90, 0, 0, 5, 10), (90, 90, 5, 3, 1.5, 10)",
+     "one entity"},
+    {"7",
+     "base line; w := max(w, 2.5); ticks (0, 90, 0, 0, w, 50); parallel w",
+     "DxfPolylineWidth := 0; dxf base line; wm := max(wm, 0.8s); dxf ticks (0, 90, 0, 0, wm, "
+     "10s); dxf parallel wm"},
+    {"18, 19",
+     "curve points only; ticks (-90, 0, 7, 3, -2, 20), (0, 0, 0, 0, 4, 7)",
+     "one entity"},
+    {"23",
+     "count := 3; double-bordered hatched band",
+     "count := 3; double-bordered hatched band"},
+    {"24",
+     "count := 3; hatched band",
+     "count := 3; hatched band"},
+    {"25",
+     "ruled rectangle",
+     "ruled rectangle"},
+    {"26, 27, 30, 48",
+     "base line",
+     "one polyline through all vertices, whatever the shape"},
+    {"31",
+     "base line; w := max(w, 8); ticks (0, 90, 0, 0, 5, 30), (0, 90, 5, 0, 5, 30), (90, 0, "
+     "0, 5, 6, 30); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, 1.5s); one entity; linetype BYLAYER; smooth-curve "
+     "points; dxf parallel wm"},
+    {"32",
+     "curve points only; w := max(w, 8); ticks (0, -90, 0, 0, 5, 20), (0, -90, 5, 0, 5, 20), "
+     "(-90, 0, 0, 5, 6, 20), (0, 0, 0, 6, 8, 12); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, 1.5s); one entity; linetype BYLAYER; smooth-curve "
+     "points; dxf parallel wm"},
+    {"33",
+     "base line; w := max(w, 5); ticks (0, 90, 0, 0, 3, 30), (0, 90, 2, 0, 3, 30), (90, 0, "
+     "0, 2, 3, 30); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, 1.5s); one entity; linetype BYLAYER; smooth-curve "
+     "points; dxf parallel wm"},
+    {"34",
+     "base line; w := max(w, 2.5); ticks (0, 90, 0, 0, 2.5, 50); parallel w",
+     "DxfPolylineWidth := 0; dxf base line; wm := max(wm, 0.8s); dxf ticks (0, 90, 0, 0, wm, "
+     "10s); dxf parallel wm"},
+    {"35",
+     "base line; ticks (0, 90, 0, 0, 3, 30), (0, 90, 2, 0, 3, 30), (90, 0, 0, 2, 3, 30)",
+     "one entity"},
+    {"36, 37",
+     "base line; ticks (0, 90, 0, 0, -2.5, 30), (0, -90, 15, 0, 4, 30)",
+     "one entity"},
+    {"38",
+     "curve points only; ticks (0, 0, 0, 0, 15, 25), (0, 0, 18, 0, 5, 25), (90, -90, 20, 2, "
+     "5, 25)",
+     "one entity"},
+    {"39",
+     "curve points only; ticks (0, 90, 0, 0, -1, 20), (0, -90, 7, 0, -2, 20), (0, -90, 14, "
+     "0, -1, 20)",
+     "one entity"},
+    {"40",
+     "curve points only; ticks (0, 0, 0, 0, 15, 30), (90, -45, 18, 2, 7, 30), (-90, 45, 18, "
+     "2, 7, 30)",
+     "one entity"},
+    {"43, 44",
+     "parallel pair",
+     "parallel pair"},
+    {"45, 46",
+     "base line; w := max(w, 3); ticks (0, 45, 0, 0, 1.414213562w, 2w), (0, 135, 2w, 0, "
+     "1.414213562w, 2w); parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity, linetype scale wm / 1.414213; "
+     "linetype BYLAYER; dxf parallel wm"},
+    {"47",
+     "w := max(w, 3); ticks (0, 45, 0, 0, 1.414213562w, 2w), (0, 135, 2w, 0, 1.414213562w, "
+     "2w); dashes 10/5; parallel w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity, linetype scale wm / 1.414213; "
+     "linetype BYLAYER; dxf parallel wm"},
+    {"49",
+     "base line; ticks (0, 45, 2, 2, 10, 50)",
+     "one entity"},
+    {"50",
+     "base line; ticks (0, -45, 2, 2, 10, 50)",
+     "one entity"},
+    {"56, 139, 140, 144",
+     "curve points only, or the Polyline of a polyline; ticks (0, 0, 0, 0, 4, 7)",
+     "one entity"},
+    {"58",
+     "base line; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"59",
+     "curve points only, when n > 2; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"60",
+     "curve points only, when n > 3; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"61, 80, 102, 103, 109, 111, 115",
+     "curve points only; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"70",
+     "count := 2; parallel -4; parallel -7.5; ties to the ends",
+     "count := 2; dxf parallel -s; dxf parallel -2s; ties to the ends"},
+    {"104, 127, 141",
+     "hatched band",
+     "count := 3; hatched band"},
+    {"106",
+     "band with chevron",
+     "count := 3; band with chevron"},
+    {"107",
+     "a Polyline through all vertices, whatever the shape",
+     "one entity"},
+    {"117, 118",
+     "base line; w := max(1.435 x ViewScale, 3); ticks (90, -90, 0.5, 3, w + 7, 50); "
+     "parallel -1w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; dxf parallel "
+     "1.435"},
+    {"119",
+     "base line; w := max(w, 3); ticks (90, -90, 0, 2, w + 5, 40), (0, -90, 20, 0, w, 40); "
+     "parallel -1w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; dxf parallel "
+     "1.2"},
+    {"120",
+     "base line; w := max(w, 3); ticks (90, -90, 0.5, 2, w + 5, 50); parallel -1w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; dxf parallel "
+     "1.435"},
+    {"121",
+     "base line; w := max(w, 3); ticks (90, -90, 0, 0, w, 40), (-90, 0, 20, 0.5w, 2, 40); "
+     "parallel -1w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; dxf parallel "
+     "1.2"},
+    {"122",
+     "base line; w := max(w, 3); parallel -1w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; dxf parallel "
+     "1.435"},
+    {"123",
+     "base line; w := max(w, 3); ticks (0, -90, 0, 0, w, 20); parallel -1w",
+     "DxfPolylineWidth := 0; one entity; linetype BYLAYER; smooth-curve points; dxf parallel "
+     "0.8s"},
+    {"124",
+     "base line",
+     "DxfPolylineWidth := 0; one entity"},
+    {"130 to 132, 142",
+     "base line; w := max(w, 3); parallel -1w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity; smooth-curve points; dxf parallel "
+     "wm"},
+    {"133 to 135, 138",
+     "curve points only, or the Polyline of a polyline; ticks (0, 0, 0, 0, 4, 7); w := "
+     "max(w, 3); parallel -1w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity; smooth-curve points; dxf parallel "
+     "wm"},
+    {"136, 137",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7); w := max(w, 3); parallel -1w",
+     "DxfPolylineWidth := 0; wm := max(wm, s); one entity; smooth-curve points; dxf parallel "
+     "wm"},
+    {"143",
+     "double line with flared ends",
+     "count := 3; double line with flared ends"},
+    {"145, 147",
+     "base line; w := max(w, 3); ticks (0, 90, 0, 0, w, 10), (90, 90, 5, 0, 5, 10), (90, 90, "
+     "5, 6.5, 1.5, 10)",
+     "DxfPolylineWidth := 0; dxf base line; wm := max(wm, 2.5s); dxf ticks (0, 90, 0, 0, wm, "
+     "4s), (90, 90, 2s, 0, s, 4s), (90, 90, 2s, 1.3s, 0.2s, 4s)"},
+    {"146, 148",
+     "base line; w := max(w, 3); ticks (0, 90, 0, 0, w, 10), (0, 90, 5, 0, 5, 10)",
+     "DxfPolylineWidth := 0; dxf base line; wm := max(wm, 2.5s); dxf ticks (0, 90, 0, 0, wm, "
+     "4s), (90, 90, 2s, 0, s, 4s)"},
+    {"150",
+     "base line; w := max(w, 5); ticks (0, -75, 0, 0, w, 5w), (0, -105, 0.258819045 x 2w, 0, "
+     "w, 5w)",
+     "one entity"},
+    {"156",
+     "double line with flared ends and middle cross line",
+     "count := 3; double line with flared ends and middle cross line"},
+};
+
+constexpr LineRowEntry kPlain{"", "base line", "one entity"};
+
+struct Table {
+  std::vector<LineRow> rows;
+  std::array<int16_t, kAreaRowCount> entryOfRow;
+  LineRow plain;
+};
+
+LineRow Read(const LineRowEntry& e) {
+  LineRow r;
+  r.text = &e;
+  r.screen = ParseSteps(e.screen, StepSide::Screen);
+  r.dxf = ParseSteps(e.dxf, StepSide::Dxf);
+  return r;
+}
+
+Table BuildTable() {
+  Table t;
+  t.entryOfRow.fill(-1);
+  for (const LineRowEntry& e : kAreaRows) {
+    LineRow r = Read(e);
+    r.rows = ParseRowList(e.rows);
+    for (int32_t row : r.rows) {
+      if (row < 0 || row >= kAreaRowCount || t.entryOfRow[row] >= 0)
+        throw std::invalid_argument("area row listed twice or out of range: " +
+                                    std::to_string(row));
+      t.entryOfRow[row] = static_cast<int16_t>(t.rows.size());
+    }
+    t.rows.push_back(std::move(r));
+  }
+  t.plain = Read(kPlain);
+  return t;
+}
+
+const Table& TheTable() {
+  static const Table t = BuildTable();
+  return t;
+}
+
+}  // namespace
+
+std::span<const LineRowEntry> AreaRowEntries() { return kAreaRows; }
+
+const std::vector<LineRow>& AreaRows() { return TheTable().rows; }
+
+const LineRow* FindAreaRow(int32_t symbol) {
+  if (symbol < 0 || symbol >= kAreaRowCount) return nullptr;
+  const Table& t = TheTable();
+  const int e = t.entryOfRow[symbol];
+  return e < 0 ? nullptr : &t.rows[e];
+}
+
+const LineRow& PlainAreaRow() { return TheTable().plain; }
+
+}  // namespace qv
