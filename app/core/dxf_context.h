@@ -81,7 +81,7 @@ class DxfWriter {
     b += "\r\n";
     const size_t at = b.size();
     b.append(value);
-    if (value.find_first_of("\r\n") != std::string_view::npos)
+    if (value.find('\n') != std::string_view::npos || value.find('\r') != std::string_view::npos)
       for (size_t i = at; i < b.size(); ++i)
         if (b[i] == '\r' || b[i] == '\n') b[i] = ' ';
     out_.Commit();

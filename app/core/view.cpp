@@ -8,13 +8,6 @@
 
 namespace qv {
 
-int32_t SaturatePixel(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= kPixelLimit) return kPixelLimit;
-  if (v <= -kPixelLimit) return -kPixelLimit;
-  return static_cast<int32_t>(v);  // truncates toward zero
-}
-
 namespace {
 
 double ClampScale(double s) { return std::clamp(s, kMinViewScale, kMaxViewScale); }

@@ -40,7 +40,12 @@ constexpr int32_t kPixelLimit = 1 << 24;
 
 // A pixel product truncated toward zero, saturated to +-kPixelLimit; 0 for
 // not-a-number.
-int32_t SaturatePixel(double v);
+inline int32_t SaturatePixel(double v) {
+  if (v != v) return 0;  // not a number
+  if (v >= kPixelLimit) return kPixelLimit;
+  if (v <= -kPixelLimit) return -kPixelLimit;
+  return static_cast<int32_t>(v);  // truncates toward zero
+}
 
 // The integer transform (products truncated first), with H the height of
 // the image in pixels.

@@ -15,6 +15,9 @@ namespace qv {
 
 namespace {
 
+// Laid-out texts kept per font before they are dropped and laid out anew.
+constexpr size_t kMaxLaidOut = 65536;
+
 QColor ToQColor(TColor c) { return QColor(c & 255, (c >> 8) & 255, (c >> 16) & 255); }
 
 QPolygon ToPolygon(const TPoint* pts, int n) {
@@ -51,9 +54,12 @@ void WalkLine(int64_t major0, int64_t minor0, int64_t dMajor, int64_t dMinor, in
   last = std::min<int64_t>(last, n - 1);  // the end point is not drawn
   if (first > last) return;
   // offset = floor((2 i m + n) / (2 n)), kept as quotient and remainder.
-  const __int128 num = static_cast<__int128>(2) * first * m + n;
-  int64_t q = static_cast<int64_t>(num / (2 * n));
-  int64_t rem = static_cast<int64_t>(num % (2 * n));
+  int64_t q = 0, rem = n;  // at the first step: 0 and n
+  if (first > 0) {
+    const __int128 num = static_cast<__int128>(2) * first * m + n;
+    q = static_cast<int64_t>(num / (2 * n));
+    rem = static_cast<int64_t>(num % (2 * n));
+  }
   for (int64_t i = first; i <= last; ++i) {
     const int64_t minor = minor0 + sMinor * q;
     if (minor >= 0 && minor < minorSize) plot(major0 + sMajor * i, minor);
@@ -352,9 +358,30 @@ void QPainterDC::DoText(const std::string& text, const TRect& box, unsigned form
   if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
   if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
 
-  const QString s = ToQt(text);
   const int w = std::max(0, box.right - box.left), h = std::max(0, box.bottom - box.top);
   const int escapement = lf ? lf->escapement : 0;
+  // Upright transparent text from the top left with word breaks and no
+  // clipping (the map's labels, drawn again on every redraw) is laid out
+  // once per text, width and font.
+  if (escapement % 3600 == 0 && BkMode() == TRANSPARENT && w > 0 &&
+      (format & ~DT_NOCLIP) == DT_WORDBREAK && (format & DT_NOCLIP)) {
+    auto& laidOut = laidOut_[FontHandle()];
+    if (laidOut.size() >= kMaxLaidOut) laidOut.clear();
+    std::string key = text;
+    key += '\0';
+    key += std::to_string(w);
+    auto it = laidOut.find(key);
+    if (it == laidOut.end()) {
+      QStaticText layout(ToQt(text));
+      layout.setTextFormat(Qt::PlainText);
+      layout.setTextWidth(w);
+      layout.prepare(QTransform(), p.font());
+      it = laidOut.emplace(std::move(key), std::move(layout)).first;
+    }
+    p.drawStaticText(box.left, box.top, it->second);
+    return;
+  }
+  const QString s = ToQt(text);
   if (escapement % 3600 == 0) {
     p.drawText(QRect(box.left, box.top, w, h), flags, s);
   } else {

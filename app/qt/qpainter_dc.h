@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -46,7 +47,10 @@ class QPainterDC : public DeviceContext {
   void DoEllipse(int l, int t, int r, int b) override;
   void DoRectangle(int l, int t, int r, int b) override;
   void DoText(const std::string& text, const TRect& box, unsigned format) override;
-  void DoRelease(HGDIOBJ h) override { fonts_.erase(h); }
+  void DoRelease(HGDIOBJ h) override {
+    fonts_.erase(h);
+    laidOut_.erase(h);
+  }
 
  private:
   QPainter& Painter();
@@ -74,6 +78,9 @@ class QPainterDC : public DeviceContext {
   QPainter painter_;
   bool drawn_ = false;
   std::unordered_map<HGDIOBJ, QFont> fonts_;  // by font object, dropped when it is freed
+  // Texts laid out once for drawing again (the map's labels on every
+  // redraw), by font object (0: the default font), then by text and width.
+  std::unordered_map<HGDIOBJ, std::unordered_map<std::string, QStaticText>> laidOut_;
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "symbols/point_feature.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -43,12 +44,12 @@ constexpr unsigned kLabelFormat = DT_NOCLIP | DT_WORDBREAK;
 // Whether a label at (x, y) can touch the surface: text runs right and down
 // from its corner, each byte at most two font heights wide, each line at
 // most two high.
-bool LabelMayShow(const DeviceContext& dc, int x, int y, std::string_view text) {
+bool LabelMayShow(const DeviceContext& dc, int x, int y, size_t bytes) {
   const int W = dc.Width(), H = dc.Height();
   if (W <= 0 || H <= 0) return true;
   const LogFont* f = dc.Font();
   const int64_t em = 2 * std::max(16, f ? std::abs(f->height) : 0);
-  const int64_t n = static_cast<int64_t>(text.size()) + 1;
+  const int64_t n = static_cast<int64_t>(bytes) + 1;
   return x < W && y < H && x + n * em > 0 && y + std::max<int64_t>(kLabelHeight, n * em) > 0;
 }
 
@@ -59,10 +60,20 @@ bool LineMayShow(const DeviceContext& dc, TPoint a, TPoint b) {
   return a.y >= 0 && a.y < H && std::max(a.x, b.x) >= 0 && std::min(a.x, b.x) < W;
 }
 
-void DrawLabel(DeviceContext& dc, int x, int y, const std::string& text) {
+void DrawLabel(DeviceContext& dc, int x, int y, std::string_view text) {
   dc.SetBkMode(TRANSPARENT);
-  if (LabelMayShow(dc, x, y, text))
-    dc.DrawText(text, {x, y, x + kLabelWidth, y + kLabelHeight}, kLabelFormat);
+  if (LabelMayShow(dc, x, y, text.size()))
+    dc.DrawText(std::string(text), {x, y, x + kLabelWidth, y + kLabelHeight}, kLabelFormat);
+}
+
+// An elevation label, formatted only when it may show: below 1e15 its text
+// has at most 21 bytes.
+void DrawElevationLabel(DeviceContext& dc, int x, int y, double elevation, int decimals) {
+  if (std::fabs(elevation) < 1e15 && !LabelMayShow(dc, x, y, 21)) {
+    dc.SetBkMode(TRANSPARENT);
+    return;
+  }
+  DrawLabel(dc, x, y, Label(elevation, decimals));
 }
 
 }  // namespace
@@ -75,12 +86,12 @@ bool DrawPoint(DeviceContext& dc, const ViewState& view, int viewHeight, const M
   if (!control && p.showElevation != 1) return true;
   const TPoint at = ProjectToScreen(view, viewHeight, p.north, p.east);
   if (control) {
-    DrawLabel(dc, at.x + 8, at.y - 14, std::string(NameOf(map, p.nameIndex)));
-    DrawLabel(dc, at.x + 5, at.y, Label(p.elevation, 2));
+    DrawLabel(dc, at.x + 8, at.y - 14, NameOf(map, p.nameIndex));
+    DrawElevationLabel(dc, at.x + 5, at.y, p.elevation, 2);
     const TPoint line[2] = {{at.x + 8, at.y}, {at.x + 50, at.y}};
     if (LineMayShow(dc, line[0], line[1])) dc.Polyline(line, 2);
   } else {
-    DrawLabel(dc, at.x, at.y - 10, Label(p.elevation, 1));
+    DrawElevationLabel(dc, at.x, at.y - 10, p.elevation, 1);
   }
   return true;
 }

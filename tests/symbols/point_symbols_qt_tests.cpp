@@ -11,6 +11,7 @@
 #include "core/form1.h"
 #include "every_point_symbol.h"
 #include "qt/main_window.h"
+#include "qt/qpainter_dc.h"
 #include "qt/map_image.h"
 #include "qt/qt_host.h"
 #include "symbols/pictograms.h"
@@ -48,6 +49,30 @@ TEST(PointSymbolsOnTheMap, EveryPictogramLeavesItsMark) {
     EXPECT_TRUE(picture.save(QDir(dir).filePath("point_symbols_map.png")));
     EXPECT_TRUE(win.grab().save(QDir(dir).filePath("point_symbols_window.png")));
   }
+}
+
+// Labels are laid out once and drawn from their layout on later redraws:
+// the same pixels as the text path that lays them out each time.
+TEST(PointSymbolsOnTheMap, LabelsFromTheirLayoutMatchTheTextPath) {
+  QPainterDC laidOut(300, 200), direct(300, 200);
+  LogFont big;
+  big.height = 20;
+  for (int round = 0; round < 2; ++round)
+    for (QPainterDC* dc : {&laidOut, &direct}) {
+      dc->SetBkMode(TRANSPARENT);
+      const unsigned format = dc == &laidOut ? DT_NOCLIP | DT_WORDBREAK : DT_WORDBREAK;
+      int y = 0;
+      for (const char* label : {" 12.35", "K1", " -9999.900", "A B C", "\xCE\xC4"}) {
+        dc->DrawText(label, {5, y, 245, y + 320}, format);
+        y += 25;
+      }
+      const HGDIOBJ font = dc->CreateFontIndirect(big);
+      const HGDIOBJ old = dc->SelectObject(font);
+      dc->DrawText(" 100.25", {150, 10, 390, 330}, format);
+      dc->SelectObject(old);
+      dc->DeleteObject(font);
+    }
+  EXPECT_TRUE(laidOut.Image() == direct.Image());
 }
 
 }  // namespace
