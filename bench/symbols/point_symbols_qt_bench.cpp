@@ -3,8 +3,6 @@
 // zoomed in so that most points lie outside the view.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include "core/form1.h"
 #include "core/view.h"
 #include "platform/host.h"
@@ -46,12 +44,3 @@ BENCHMARK(BM_RedrawZoomedIn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
