@@ -139,6 +139,12 @@ std::string TemporaryName(std::string_view base, uint64_t n) {
 
 void SetTemporaryNameSequence(uint64_t next) { NameSequence().store(next); }
 
+namespace {
+std::atomic<bool> g_hardLinks{true};
+}
+
+void UseHardLinksForBackups(bool use) { g_hardLinks = use; }
+
 WriteResult ReplacingFile::Open(const std::string& path, bool keepBackup) {
   Abort();
   status_ = {};
@@ -237,7 +243,9 @@ WriteResult ReplacingFile::Backup() {
   // link; its name holds that writer's file now.
   for (int attempt = 0; attempt < 100 && (e == EEXIST || e == ENOENT); ++attempt) {
     holder = TemporaryName(base_ + ".BAK", NameSequence().fetch_add(1));
-    e = ::linkat(dir_, base_.c_str(), dir_, holder.c_str(), 0) == 0 ? 0 : errno;
+    e = !g_hardLinks                                                  ? EPERM
+        : ::linkat(dir_, base_.c_str(), dir_, holder.c_str(), 0) == 0 ? 0
+                                                                      : errno;
   }
   if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK || e == ENOSYS) {
     int in = ::openat(dir_, base_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

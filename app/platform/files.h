@@ -117,6 +117,9 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, bool ke
 // names that will be tried.
 std::string TemporaryName(std::string_view base, uint64_t n);
 void SetTemporaryNameSequence(uint64_t next);
+// Backups are made by a hard link where the file system has them, otherwise
+// by a flushed copy; tests switch links off to take the copy's way.
+void UseHardLinksForBackups(bool use);
 
 // Joins a directory and a file name with "/".
 std::string PathJoin(const std::string& dir, const std::string& name);

@@ -151,26 +151,43 @@ TEST(Files, BackupIsTheWholeNamePlusBak) {
 }
 
 // A full disk (a file-size limit): the target and its older backup stay, no
-// temporary file is left, and the failure is reported.
-TEST(Files, FullDiskLeavesTargetAndBackup) {
+// temporary file is left, and the failure is reported.  The same where the
+// backup is a copy (a file system without hard links) that does not fit.
+class FullDisk : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { UseHardLinksForBackups(GetParam()); }
+  void TearDown() override { UseHardLinksForBackups(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Files, FullDisk, ::testing::Bool());
+
+TEST_P(FullDisk, LeavesTargetAndBackup) {
+  const bool links = GetParam();
   TempDir d;
-  d.Write("t", "old");
+  const std::string old(96 << 10, 'o');  // beyond the limit: a copy of it does not fit
+  d.Write("t", old);
+  ASSERT_EQ(::chmod(d.File("t").c_str(), 0640), 0);
   d.Write("t.BAK", "older");
   const std::string big(256 << 10, 'n');
   EXPECT_TRUE(test::InChildWithFileSizeLimit(64 << 10, [&] {
     WriteResult r = ReplaceFile(d.File("t"), big, true);
     OutputSink sink;
-    bool opened = bool(sink.Open(d.File("t"), true));
-    sink.Write(big);
+    const bool opened = bool(sink.Open(d.File("t"), true));
     sink.Write(big);
     WriteResult s = sink.Close();
+    // A small new content fits, but without links its backup does not.
+    WriteResult small = links ? WriteResult{} : ReplaceFile(d.File("t"), "new", true);
     return r.fault == WriteFault::Write && r.error == EFBIG && opened &&
-           s.fault == WriteFault::Write &&
+           s.fault == WriteFault::Write && (links || small.fault == WriteFault::Backup) &&
            WriteFailureMessage(d.File("t"), r).find(d.File("t")) != std::string::npos;
   }));
-  EXPECT_EQ(d.Read("t"), "old");
+  EXPECT_EQ(d.Read("t"), old);
   EXPECT_EQ(d.Read("t.BAK"), "older");
   EXPECT_EQ(FolderNames(d.path()), (std::set<std::string>{"t", "t.BAK"}));
+  // With room, the backup is the whole old file with its mode.
+  ASSERT_TRUE(ReplaceFile(d.File("t"), "new", true));
+  EXPECT_EQ(d.Read("t.BAK"), old);
+  EXPECT_EQ(ModeOf(d.File("t.BAK")) & 0777, 0640u);
+  EXPECT_EQ(ModeOf(d.File("t")) & 0777, 0640u);
 }
 
 // A writer killed part way: the target and the older backup are untouched.
