@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -347,9 +348,11 @@ class DxfArea final : public StepTarget, public AreaOutline {
   void Bylayer() override { w_.ctx().DxfLinetypeName = "BYLAYER"; }
   void PolylineWidthZero() override { w_.ctx().DxfPolylineWidth = 0.0; }
 
+  // The fill over the outline the body ends with (the lattice of the
+  // estimate when the body kept every vertex).
   void Fill() {
-    FillPoints();
-    const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kDxfFillDx * u_, kDxfFillDy * u_);
+    if (!lattice_ || n_ != latticeCount_) Lattice();
+    const FillLattice& l = *lattice_;
     ForEachFillNode(l, WholeFillWindow(l), s_.fillX, s_.fillY, s_.cuts, [&](double x, double y) {
       if (o_.tables)
         WriteDxfPointSymbol(w_, *o_.tables, a_.layer, a_.colour, y, x, 0.0, a_.fillSymbol);
@@ -359,8 +362,7 @@ class DxfArea final : public StepTarget, public AreaOutline {
   // The entities the fill, the hatches and the ticks of a body would make
   // at most.
   double Work(std::span<const Step> steps) {
-    FillPoints();
-    const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kDxfFillDx * u_, kDxfFillDy * u_);
+    const FillLattice& l = Lattice();  // fills the outline's x and y first
     const FillWork fill = EstimateFillWork(l, s_.fillX);
     double work = fill.nodes + fill.cuts;
     const std::span<const WalkPoint> walk = Walk();
@@ -401,7 +403,8 @@ class DxfArea final : public StepTarget, public AreaOutline {
         CirclePoints(c, step, 361, false, s_.curve);
         const bool clockwise =
             SignedDistanceToLine(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y) < 0;
-        CirclePoints(c, step, 361, clockwise, s_.walk);
+        s_.walk.assign(s_.curve.begin(), s_.curve.end());
+        if (clockwise) std::reverse(s_.walk.begin(), s_.walk.end());
         circle_ = 1;
       }
     }
@@ -418,11 +421,14 @@ class DxfArea final : public StepTarget, public AreaOutline {
     if (Circle()) return s_.walk;
     return s_.vertices;
   }
-  void FillPoints() {
+  const FillLattice& Lattice() {
     const std::span<const WalkPoint> walk = Walk();
     s_.fillX.resize(walk.size());
     s_.fillY.resize(walk.size());
     for (size_t i = 0; i < walk.size(); ++i) s_.fillX[i] = walk[i].x, s_.fillY[i] = walk[i].y;
+    lattice_ = MakeFillLattice(s_.fillX, s_.fillY, kDxfFillDx * u_, kDxfFillDy * u_);
+    latticeCount_ = n_;
+    return *lattice_;
   }
   TickWalkOptions TickOptions() const {
     TickWalkOptions o;
@@ -439,6 +445,8 @@ class DxfArea final : public StepTarget, public AreaOutline {
   const SymbolDxfOptions& o_;
   double u_;
   DxfAreaScratch& s_;
+  std::optional<FillLattice> lattice_;
+  int latticeCount_ = 0;
 };
 
 // u of the output scale; 0 when it is not a sane size.
