@@ -9,6 +9,7 @@
 #include "core/map_model.h"
 #include "core/symbol_tables.h"
 #include "exchange/drawing_export.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace qv {
@@ -127,8 +128,9 @@ void TForm1::ToTextClick() {
   const std::string path = SaveDialog1->FileName;
   std::string text;
   AppendDrawingDump(text, st().map, st().symbols, [this] { ProcessMessages(); });
-  const std::string failure = WriteDrawingFile(path, text, /*backup=*/false);
-  if (!failure.empty()) host().MessageBox(failure, kErrorCaption);
+  // No backup: the file is replaced only by a complete one.
+  if (const WriteResult r = ReplaceFile(path, text); !r)
+    host().MessageBox(WriteFailureMessage(path, r), kErrorCaption);
 }
 
 }  // namespace qv

@@ -137,11 +137,6 @@ void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& 
   w.SetLayerNames(nullptr);
 }
 
-std::string WriteDrawingFile(const std::string& path, std::string_view bytes, bool backup) {
-  const WriteResult r = ReplaceFile(path, bytes, backup);
-  return r ? std::string() : WriteFailureMessage(path, r);
-}
-
 // ---- The command ----
 
 namespace {
@@ -269,12 +264,15 @@ void TForm1::DXF1Click() {
   s.dxf.DxfOutputScale = in.scale;
   s.dxf.ElevationDecimals = RadioButton4->Checked() ? 1 : 2;
   if (!s.StartDirectory.empty()) SetCurrentDirectory(s.StartDirectory);
-  OutputSink sink;  // the whole file in memory until it is complete
+  // Written into a new file beside the target, which replaces it (keeping
+  // the old one as its backup) only once it is complete.
+  OutputSink sink;
+  if (const WriteResult r = sink.Open(output, /*keepBackup=*/true); !r)
+    return refuse(WriteFailureMessage(output, r));
   DxfWriter w(sink, s.dxf, s.map);
   WriteDrawingDxf(w, in.pieces, s.map, DrawingSymbolOptions(*this), in.extras,
                   [this] { ProcessMessages(); });
-  const std::string failure = WriteDrawingFile(output, sink.Buffer(), /*backup=*/true);
-  if (!failure.empty()) refuse(failure);
+  if (const WriteResult r = sink.Close(); !r) refuse(WriteFailureMessage(output, r));
 }
 
 SymbolDxfOptions DrawingSymbolOptions(const TForm1& f) {

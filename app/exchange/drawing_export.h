@@ -1,6 +1,5 @@
-// The drawing's DXF export ("转成DXF格式"): the file's layout, the checks of
-// every input before anything is written, and the one way the drawing's
-// files (the DXF and the text dump) reach the disk.
+// The drawing's DXF export ("转成DXF格式"): the file's layout and the checks
+// of every input before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -87,11 +86,5 @@ SymbolDxfOptions DrawingSymbolOptions(const TForm1& form);
 void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& map,
                      const SymbolDxfOptions& options, const DrawingExtras& extras,
                      const std::function<void()>& perFeature);
-
-// Writes a file whole: a target that is a folder is refused; the bytes go to
-// a new file beside the target, which replaces it only when complete; with
-// backup, an existing target becomes "<name>.BAK" only then.  Returns an
-// empty text, or the message saying what failed.
-std::string WriteDrawingFile(const std::string& path, std::string_view bytes, bool backup);
 
 }  // namespace qv

@@ -296,7 +296,7 @@ void BM_DrawingDump(benchmark::State& state) {
   for (auto _ : state) {
     std::string text;
     AppendDrawingDump(text, w.form.st().map, w.form.st().symbols, {});
-    WriteDrawingFile(path, text, false);
+    ReplaceFile(path, text);
     size = text.size();
   }
   state.counters["MB"] = static_cast<double>(size) / 1e6;
