@@ -51,14 +51,6 @@ const LineRow& RowOf(int32_t symbol) {
   return row ? *row : PlainAreaRow();
 }
 
-std::vector<TickSeries> SeriesOf(const TickValues* v, int k) {
-  std::vector<TickSeries> out;
-  out.reserve(k);
-  for (int i = 0; i < k; ++i)
-    out.push_back({v[i].alpha, v[i].beta, v[i].start, v[i].side, v[i].length, v[i].spacing});
-  return out;
-}
-
 // What one area's steps work on, on either side: its vertices (as many as
 // the body keeps), its shape, and its own curve, computed when first needed.
 class AreaOutline {
@@ -135,14 +127,13 @@ class ScreenArea final : public StepTarget, public AreaOutline {
       VertexPolyline();
   }
   void VertexPolyline() override { dc_.Polyline(s_.pixels.data(), n_); }
-  void Ticks(const TickValues* series, int k) override {
+  void Ticks(std::span<const TickSeries> series) override {
     TickWalkOptions o;
     o.turn = kScreenTurn;
     o.lastStrokeToVertex = true;
     o.clip = &clip_;  // each segment clipped to the view, as the areas' ticks are
     o.minSpacing = kMinScreenSpacing;
-    const std::vector<TickSeries> s = SeriesOf(series, k);
-    DrawTickSeries(dc_, Walk(), s, o);
+    DrawTickSeries(dc_, Walk(), series, o);
   }
   void Dashes(double dash, double gap) override {
     DashWalkOptions o;
@@ -171,7 +162,7 @@ class ScreenArea final : public StepTarget, public AreaOutline {
     dc_.Polyline(l0, 2);
     dc_.Polyline(l1, 2);
   }
-  bool FigureVertices(int n, PointD* out) override {
+  bool FigureVertices(int n, WalkPoint* out) override {
     if (n > n_) return false;
     for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
     return true;
@@ -179,7 +170,7 @@ class ScreenArea final : public StepTarget, public AreaOutline {
   const FigureBox* FigureView() const override { return &box_; }
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
-      const PointD* p = paths.At(i);
+      const WalkPoint* p = paths.At(i);
       s_.out.pixels.resize(paths.Size(i));
       for (int k = 0; k < paths.Size(i); ++k) s_.out.pixels[k] = ToPixel({p[k].x, p[k].y});
       dc_.Polyline(s_.out.pixels.data(), paths.Size(i));
@@ -294,9 +285,8 @@ class DxfArea final : public StepTarget, public AreaOutline {
   void VertexPolyline() override { Polyline(s_.vertices); }
   // The area walks its own curve already.
   void SmoothCurvePoints() override {}
-  void Ticks(const TickValues* series, int k) override {
-    const std::vector<TickSeries> s = SeriesOf(series, k);
-    WriteDxfTickSeries(w_, a_.layer, a_.colour, Walk(), s, TickOptions());
+  void Ticks(std::span<const TickSeries> series) override {
+    WriteDxfTickSeries(w_, a_.layer, a_.colour, Walk(), series, TickOptions());
   }
   void Parallel(double d) override {
     if (OffsetWalk(Walk(), d, kGroundTurn, s_.parallel, kMaxMitre)) Polyline(s_.parallel);
@@ -313,14 +303,14 @@ class DxfArea final : public StepTarget, public AreaOutline {
     Polyline(l0);
     Polyline(l1);
   }
-  bool FigureVertices(int n, PointD* out) override {
+  bool FigureVertices(int n, WalkPoint* out) override {
     if (n > n_) return false;
     for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
     return true;
   }
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
-      const PointD* p = paths.At(i);
+      const WalkPoint* p = paths.At(i);
       s_.piece.resize(paths.Size(i));
       for (int k = 0; k < paths.Size(i); ++k) s_.piece[k] = {p[k].x, p[k].y};
       Polyline(s_.piece);

@@ -36,9 +36,4 @@ bool WriteLineFeatureDxf(DxfWriter& w, const SymbolDxfOptions& options, const TL
   return true;
 }
 
-// Until the row table gives the rows their bodies, every row draws its plain
-// base line and writes its one entity.
-bool DrawLineRow(ScreenLine&) { return false; }
-bool WriteLineRowDxf(DxfLine&) { return false; }
-
 }  // namespace qv

@@ -11,15 +11,15 @@ namespace {
 
 bool OnScreen(const FigureFrame& f) { return f.side == FigureSide::Screen; }
 
-PointD Mid(PointD a, PointD b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
+WalkPoint Mid(WalkPoint a, WalkPoint b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
 // The segment a-b moved by OffsetSegment(d).
-void Offset(double d, PointD a, PointD b, PointD& oa, PointD& ob) {
+void Offset(double d, WalkPoint a, WalkPoint b, WalkPoint& oa, WalkPoint& ob) {
   OffsetSegment(d, a.x, a.y, b.x, b.y, oa.x, oa.y, ob.x, ob.y);
 }
 
 // The segment a-b moved onto the parallel through p.
-void OntoParallelThrough(PointD a, PointD b, PointD p, PointD& oa, PointD& ob) {
+void OntoParallelThrough(WalkPoint a, WalkPoint b, WalkPoint p, WalkPoint& oa, WalkPoint& ob) {
   Offset(SignedDistanceToLine(a.x, a.y, b.x, b.y, p.x, p.y), a, b, oa, ob);
 }
 
@@ -42,7 +42,7 @@ void NarrowOnAxis(double smin, double smax, double r, double lo, double hi, doub
 
 // A flare: the end of the segment of length len leaving r at the turn a
 // (degrees, clockwise as seen) from the direction theta (degrees).
-PointD Flare(const FigureFrame& f, PointD r, double theta, double a, double len) {
+WalkPoint Flare(const FigureFrame& f, WalkPoint r, double theta, double a, double len) {
   double phi = (OnScreen(f) ? theta + a : theta - a) * 3.14159 / 180;
   return {r.x + len * std::cos(phi), r.y + len * std::sin(phi)};
 }
@@ -55,7 +55,7 @@ int64_t StrokeCount(double v) {
   return static_cast<int64_t>(v);
 }
 
-void OffsetStrokes(const FigureFrame& f, PointD a, PointD b, double step, int64_t first,
+void OffsetStrokes(const FigureFrame& f, WalkPoint a, WalkPoint b, double step, int64_t first,
                    int64_t last, FigurePaths& out) {
   if (last < first || !std::isfinite(step) || !std::isfinite(a.x) || !std::isfinite(a.y) ||
       !std::isfinite(b.x) || !std::isfinite(b.y))
@@ -64,7 +64,7 @@ void OffsetStrokes(const FigureFrame& f, PointD a, PointD b, double step, int64_
   if (f.view) {
     bool never = false;
     // The move per stroke, exactly as OffsetSegment makes it for j = 1.
-    PointD t, t2;
+    WalkPoint t, t2;
     Offset(step, {0, 0}, {b.x - a.x, b.y - a.y}, t, t2);
     const FigureBox& v = *f.view;
     NarrowOnAxis(std::min(a.x, b.x), std::max(a.x, b.x), t.x, v.minX, v.maxX, jlo, jhi, never);
@@ -89,14 +89,14 @@ void OffsetStrokes(const FigureFrame& f, PointD a, PointD b, double step, int64_
   int64_t lo = static_cast<int64_t>(jlo), hi = static_cast<int64_t>(jhi);
   hi = std::min(hi, lo + kMaxFigureStrokes - 1);
   for (int64_t j = lo; j <= hi; ++j) {
-    PointD p, q;
+    WalkPoint p, q;
     Offset(static_cast<double>(j) * step, a, b, p, q);
     out.Add({p, q});
   }
 }
 
-void HatchedBand(const FigureFrame& f, const PointD v[3], FigurePaths& out) {
-  PointD p2 = v[1], p3 = v[2], q2, q3;
+void HatchedBand(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out) {
+  WalkPoint p2 = v[1], p3 = v[2], q2, q3;
   OntoParallelThrough(p2, p3, v[0], q2, q3);
   out.Add({p2, p3, q3, q2});
   double len = Distance(p2.x, p2.y, p3.x, p3.y);
@@ -106,13 +106,13 @@ void HatchedBand(const FigureFrame& f, const PointD v[3], FigurePaths& out) {
   OffsetStrokes(f, p3, q3, step, 1, k, out);
 }
 
-void DoubleBorderedHatchedBand(const FigureFrame& f, const PointD v[3], FigurePaths& out) {
-  PointD p1 = v[0], p2 = v[1], p3 = v[2];
+void DoubleBorderedHatchedBand(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out) {
+  WalkPoint p1 = v[0], p2 = v[1], p3 = v[2];
   double len = Distance(p1.x, p1.y, p2.x, p2.y);
   double side = OnScreen(f) ? Sign(SignedDistanceToLine(p2.x, p2.y, p3.x, p3.y, p1.x, p1.y))
                             : Sign(SignedDistanceToLine(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y));
   double border = OnScreen(f) ? 2 : 2 * f.s;
-  PointD a2, a3, b2, b3, c2, c3;
+  WalkPoint a2, a3, b2, b3, c2, c3;
   Offset(border * side, p2, p3, a2, a3);
   out.Add({p2, p3});
   out.Add({a2, a3});
@@ -122,12 +122,12 @@ void DoubleBorderedHatchedBand(const FigureFrame& f, const PointD v[3], FigurePa
   Offset((len - border) * side, a2, a3, c2, c3);
   out.Add({c2, c3});
   out.Add({c2, b2});
-  const PointD band[3] = {b2, p2, p3};
+  const WalkPoint band[3] = {b2, p2, p3};
   HatchedBand(f, band, out);
 }
 
-void RuledRectangle(const FigureFrame& f, const PointD v[3], FigurePaths& out) {
-  PointD p1 = v[0], p2 = v[1], q1, q2;
+void RuledRectangle(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out) {
+  WalkPoint p1 = v[0], p2 = v[1], q1, q2;
   double d = SignedDistanceToLine(p1.x, p1.y, p2.x, p2.y, v[2].x, v[2].y);
   Offset(d, p1, p2, q1, q2);
   out.Add({p1, p2, q2, q1, p1});
@@ -142,29 +142,29 @@ void RuledRectangle(const FigureFrame& f, const PointD v[3], FigurePaths& out) {
   }
 }
 
-void ParallelPair(const FigureFrame&, const PointD v[3], FigurePaths& out) {
-  PointD q1, q2;
+void ParallelPair(const FigureFrame&, const WalkPoint v[3], FigurePaths& out) {
+  WalkPoint q1, q2;
   OntoParallelThrough(v[0], v[1], v[2], q1, q2);
   out.Add({v[0], v[1]});
   out.Add({q2, q1});
 }
 
-void BandWithChevron(const FigureFrame&, const PointD v[3], FigurePaths& out) {
-  PointD p2 = v[1], p3 = v[2], q2, q3;
+void BandWithChevron(const FigureFrame&, const WalkPoint v[3], FigurePaths& out) {
+  WalkPoint p2 = v[1], p3 = v[2], q2, q3;
   OntoParallelThrough(p2, p3, v[0], q2, q3);
-  PointD m = Mid(p3, q3);
+  WalkPoint m = Mid(p3, q3);
   out.Add({p2, p3, q3, q2, p2});
   out.Add({p2, m, q2});
   out.Add({Mid(m, p2), Mid(m, q2)});
 }
 
-void FlaredDoubleLine(const FigureFrame& f, const PointD v[3], bool crossLine, FigurePaths& out) {
-  PointD v1 = v[0], v2 = v[1], q1, q2;
+void FlaredDoubleLine(const FigureFrame& f, const WalkPoint v[3], bool crossLine, FigurePaths& out) {
+  WalkPoint v1 = v[0], v2 = v[1], q1, q2;
   OntoParallelThrough(v1, v2, v[2], q1, q2);
   double theta = Azimuth(v2.x - v1.x, v2.y - v1.y);
   double len = OnScreen(f) ? 6 : f.s;
-  PointD f1 = Flare(f, v1, theta, 135, len), f2 = Flare(f, v2, theta, 45, len);
-  PointD g1 = Flare(f, q1, theta, -135, len), g2 = Flare(f, q2, theta, -45, len);
+  WalkPoint f1 = Flare(f, v1, theta, 135, len), f2 = Flare(f, v2, theta, 45, len);
+  WalkPoint g1 = Flare(f, q1, theta, -135, len), g2 = Flare(f, q2, theta, -45, len);
   if (OnScreen(f)) {
     out.Add({v1, v2});
     out.Add({q1, q2});
@@ -179,12 +179,12 @@ void FlaredDoubleLine(const FigureFrame& f, const PointD v[3], bool crossLine, F
   if (crossLine) out.Add({Mid(v1, v2), Mid(q1, q2)});
 }
 
-void FlaredSegment(const FigureFrame& f, const PointD v[2], FigurePaths& out) {
-  PointD v1 = v[0], v2 = v[1];
+void FlaredSegment(const FigureFrame& f, const WalkPoint v[2], FigurePaths& out) {
+  WalkPoint v1 = v[0], v2 = v[1];
   double theta = Azimuth(v2.x - v1.x, v2.y - v1.y);
   double len = OnScreen(f) ? 6 : f.s;
-  PointD a = Flare(f, v1, theta, 135, len), b = Flare(f, v1, theta, -135, len);
-  PointD c = Flare(f, v2, theta, 45, len), d = Flare(f, v2, theta, -45, len);
+  WalkPoint a = Flare(f, v1, theta, 135, len), b = Flare(f, v1, theta, -135, len);
+  WalkPoint c = Flare(f, v2, theta, 45, len), d = Flare(f, v2, theta, -45, len);
   if (OnScreen(f)) {
     out.Add({v1, v2});
     out.Add({v1, a});

@@ -18,15 +18,13 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv {
+#include "symbols/walker.h"
 
-struct PointD {
-  double x = 0, y = 0;
-};
+namespace qv {
 
 // Polylines in order: points of polyline i are points[ends[i-1] .. ends[i]).
 struct FigurePaths {
-  std::vector<PointD> points;
+  std::vector<WalkPoint> points;
   std::vector<int32_t> ends;
 
   void Clear() {
@@ -36,8 +34,8 @@ struct FigurePaths {
   int Count() const { return static_cast<int>(ends.size()); }
   int Begin(int i) const { return i == 0 ? 0 : ends[i - 1]; }
   int Size(int i) const { return ends[i] - Begin(i); }
-  const PointD* At(int i) const { return points.data() + Begin(i); }
-  void Add(std::initializer_list<PointD> pts) {
+  const WalkPoint* At(int i) const { return points.data() + Begin(i); }
+  void Add(std::initializer_list<WalkPoint> pts) {
     points.insert(points.end(), pts.begin(), pts.end());
     ends.push_back(static_cast<int32_t>(points.size()));
   }
@@ -68,31 +66,31 @@ constexpr int64_t kMaxFigureStrokes = 1000000;
 // A band on the side v2-v3 reaching to the parallel through v1, open on the
 // side at v2, hatched across from the side at v3 towards the side at v2:
 // 4 px apart on the screen, s apart in DXF.
-void HatchedBand(const FigureFrame& f, const PointD v[3], FigurePaths& out);
+void HatchedBand(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out);
 // A double border (two lines 2 px / 2s apart along v2-v3, and again at the
 // distance of v1 from v2, joined at the v2 end) around the hatched band from
 // v2-v3 to the inner border.
-void DoubleBorderedHatchedBand(const FigureFrame& f, const PointD v[3], FigurePaths& out);
+void DoubleBorderedHatchedBand(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out);
 // The closed rectangle on v1-v2 reaching to the parallel through v3, ruled
 // parallel to v1-v2 (5 px / s apart) and parallel to its end at v2 (10 px /
 // 2s apart).
-void RuledRectangle(const FigureFrame& f, const PointD v[3], FigurePaths& out);
+void RuledRectangle(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out);
 // The segment v1-v2 and its parallel through v3 (drawn backwards).
-void ParallelPair(const FigureFrame& f, const PointD v[3], FigurePaths& out);
+void ParallelPair(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out);
 // The closed band on v2-v3 reaching to the parallel through v1, with a
 // chevron from v2 to the middle of the end at v3 and back to the far
 // corner, and a bar across the chevron.
-void BandWithChevron(const FigureFrame& f, const PointD v[3], FigurePaths& out);
+void BandWithChevron(const FigureFrame& f, const WalkPoint v[3], FigurePaths& out);
 // The segment v1-v2 and its parallel through v3, each end flared outward by
 // 6 px / s at 45 degrees; with crossLine also a line across their middles.
-void FlaredDoubleLine(const FigureFrame& f, const PointD v[3], bool crossLine, FigurePaths& out);
+void FlaredDoubleLine(const FigureFrame& f, const WalkPoint v[3], bool crossLine, FigurePaths& out);
 // The segment v1-v2 with both ends flared on both sides.
-void FlaredSegment(const FigureFrame& f, const PointD v[2], FigurePaths& out);
+void FlaredSegment(const FigureFrame& f, const WalkPoint v[2], FigurePaths& out);
 
 // The segments OffsetSegment(j x step, a, b) for j = first .. last, limited
 // to the strokes that can meet f.view (all when it is null) and, in DXF, to
 // kMaxFigureStrokes.  Shared by the hatches.
-void OffsetStrokes(const FigureFrame& f, PointD a, PointD b, double step, int64_t first,
+void OffsetStrokes(const FigureFrame& f, WalkPoint a, WalkPoint b, double step, int64_t first,
                    int64_t last, FigurePaths& out);
 
 // trunc(v) as a stroke count: 0 for a value that is not finite or not

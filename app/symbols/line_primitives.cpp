@@ -163,6 +163,7 @@ ScreenLine::ScreenLine(DeviceContext& dc, const ViewState& view, int viewHeight,
     s_.pixelWalk[i] = {double(s_.pixels[i].x), double(s_.pixels[i].y)};
   }
   w = line.width * view.ViewScale;
+  viewScale_ = view.ViewScale;
   bounds_ = ViewWalkBounds(std::max(viewWidth, dc.Width()), std::max(viewHeight, dc.Height()));
 }
 

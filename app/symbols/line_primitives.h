@@ -171,6 +171,8 @@ class ScreenLine {
              std::span<const TPOINT> points, const TLINE& line, ScreenLineScratch& scratch);
 
   DeviceContext& dc() const { return dc_; }
+  // Pixels per metre of the view.
+  double ViewScale() const { return viewScale_; }
   const TLINE& line() const { return line_; }
   // n: the vertex count; shape: as drawn (EffectiveLineShape).
   int n() const { return n_; }
@@ -226,6 +228,7 @@ class ScreenLine {
   int n_ = 0;
   int32_t shape_ = 0;
   WalkBounds bounds_;
+  double viewScale_ = 1;
 };
 
 // ---- One line in DXF ----------------------------------------------------------

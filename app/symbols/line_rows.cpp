@@ -1,9 +1,14 @@
 #include "symbols/line_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string>
+
+#include "core/dxf_context.h"
+#include "core/map_model.h"
+#include "symbols/line_feature.h"
 
 namespace qv {
 
@@ -275,6 +280,146 @@ const LineRow* FindLineRow(int32_t symbol) {
   const Table& t = TheTable();
   int e = t.entryOfRow[symbol];
   return e < 0 ? nullptr : &t.rows[e];
+}
+
+// ---------------------------------------------------------------------------
+// The rows on the line frames: each row's body run by the step engine on the
+// line being drawn (ScreenLine) or written (DxfLine).
+
+namespace {
+
+std::span<const WalkPoint> AsWalk(const FigurePaths& p, int i) {
+  return {p.At(i), static_cast<size_t>(p.Size(i))};
+}
+
+// The steps of a row drawn on one line on the screen.
+class ScreenLineSteps : public StepTarget {
+ public:
+  explicit ScreenLineSteps(ScreenLine& l) : l_(l), n_(l.n()) {
+    const WalkBounds& b = l.Bounds();
+    view_ = {b.minX, b.minY, b.maxX, b.maxY};
+  }
+  FigureSide Side() const override { return FigureSide::Screen; }
+  double Unit() const override { return l_.u; }
+  double Width() const override { return l_.w; }
+  double WidthFromMetres(double m) const override { return m * l_.ViewScale(); }
+  int32_t VertexCount() const override { return n_; }
+  void BaseLine() override { l_.DrawBaseLine(); }
+  void CurvePoints() override { l_.CurvePointsOnly(); }
+  void VertexPolyline() override {
+    l_.dc().Polyline(l_.Pixels().data(), static_cast<int>(l_.Pixels().size()));
+  }
+  void Ticks(std::span<const TickSeries> series) override {
+    DrawTickSeries(l_.dc(), Walk(), series, l_.TickOptions());
+  }
+  // As the line's DrawParallel, keeping the offset line's points for the ties.
+  void Parallel(double d) override {
+    if (OffsetWalk(Walk(), d, kScreenTurn, last_)) l_.Polyline(last_);
+  }
+  void LimitCount(int32_t n) override { n_ = std::min(n_, n); }
+  void TiesToEnds() override {
+    if (last_.size() < 2) return;
+    for (int i = 0; i < 2; ++i) {
+      const TPoint p[2] = {ToPixel(last_[i]), ToPixel(l_.VertexF(i + 1))};
+      l_.dc().Polyline(p, 2);
+    }
+  }
+  bool FigureVertices(int n, WalkPoint* out) override {
+    if (n_ < n) return false;
+    for (int i = 0; i < n; ++i) out[i] = l_.VertexF(i + 1);
+    return true;
+  }
+  const FigureBox* FigureView() const override { return &view_; }
+  void Polylines(const FigurePaths& p) override {
+    for (int i = 0; i < p.Count(); ++i) l_.Polyline(AsWalk(p, i));
+  }
+  void Dashes(double a, double b) override { l_.DrawDashes(a, b); }
+
+ private:
+  // The line's walk, or its first n vertices walked straight once the body
+  // uses only those.
+  std::span<const WalkPoint> Walk() {
+    if (n_ == l_.n()) return l_.Walk();
+    first_.resize(n_);
+    for (int i = 0; i < n_; ++i) first_[i] = l_.VertexF(i + 1);
+    return first_;
+  }
+  ScreenLine& l_;
+  int32_t n_;
+  FigureBox view_;
+  std::vector<WalkPoint> first_, last_;
+};
+
+// The steps of a row written for one line in DXF.
+class DxfLineSteps : public StepTarget {
+ public:
+  explicit DxfLineSteps(DxfLine& l) : l_(l), n_(l.n()) {}
+  FigureSide Side() const override { return FigureSide::Dxf; }
+  double Unit() const override { return l_.s; }
+  double Width() const override { return l_.wm; }
+  double WidthFromMetres(double m) const override { return m; }
+  int32_t VertexCount() const override { return n_; }
+  void BaseLine() override { l_.WriteDxfBaseLine(); }
+  void CurvePoints() override { l_.CurvePointsOnly(); }
+  // The decorations follow the line's own curve by its shape, so the smooth
+  // curve's points are those of the curve the line has.
+  void SmoothCurvePoints() override { l_.CurvePointsOnly(); }
+  void VertexPolyline() override { l_.Polyline(l_.Vertices()); }
+  void Ticks(std::span<const TickSeries> series) override {
+    WriteDxfTickSeries(l_.writer(), l_.layer(), l_.colour(), Walk(), series, l_.TickOptions());
+  }
+  // As the line's WriteDxfParallel, keeping the offset line's points for the ties.
+  void Parallel(double d) override {
+    WriteDxfOffsetLine(l_.writer(), l_.layer(), l_.colour(), Walk(), d, last_);
+  }
+  void LimitCount(int32_t n) override { n_ = std::min(n_, n); }
+  void TiesToEnds() override {
+    if (last_.size() < 2) return;
+    for (int i = 0; i < 2; ++i) {
+      const WalkPoint p[2] = {last_[i], l_.Vertex(i + 1)};
+      l_.Polyline(p);
+    }
+  }
+  bool FigureVertices(int n, WalkPoint* out) override {
+    if (n_ < n) return false;
+    for (int i = 0; i < n; ++i) out[i] = l_.Vertex(i + 1);
+    return true;
+  }
+  void Polylines(const FigurePaths& p) override {
+    for (int i = 0; i < p.Count(); ++i) l_.Polyline(AsWalk(p, i));
+  }
+  void Entity(double scale) override {
+    l_.WriteDxfEntity(l_.writer().ctx().DxfLinetypeName, scale);
+  }
+  void Bylayer() override { l_.writer().ctx().DxfLinetypeName = "BYLAYER"; }
+  void PolylineWidthZero() override { l_.writer().ctx().DxfPolylineWidth = 0; }
+
+ private:
+  std::span<const WalkPoint> Walk() {
+    if (n_ == l_.n()) return l_.Walk();
+    return l_.Vertices().first(static_cast<size_t>(n_));
+  }
+  DxfLine& l_;
+  int32_t n_;
+  std::vector<WalkPoint> last_;
+};
+
+}  // namespace
+
+bool DrawLineRow(ScreenLine& line) {
+  const LineRow* row = FindLineRow(line.line().symbol);
+  if (!row) return false;
+  ScreenLineSteps steps(line);
+  RunSteps(row->screen, steps);
+  return true;
+}
+
+bool WriteLineRowDxf(DxfLine& line) {
+  const LineRow* row = FindLineRow(line.line().symbol);
+  if (!row) return false;
+  DxfLineSteps steps(line);
+  RunSteps(row->dxf, steps);
+  return true;
 }
 
 }  // namespace qv

@@ -355,7 +355,7 @@ int FigureVertexCount(FigureId id) { return id == FigureId::FlaredSegment ? 2 : 
 
 bool BuildFigure(FigureId id, StepTarget& target, FigurePaths& paths) {
   paths.Clear();
-  PointD v[3];
+  WalkPoint v[3];
   if (!target.FigureVertices(FigureVertexCount(id), v)) return false;
   FigureFrame f;
   f.side = target.Side();
@@ -401,17 +401,17 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
         break;
       }
       case StepKind::Ticks: {
-        std::array<TickValues, kMaxTickSeries> series;
+        std::array<TickSeries, kMaxTickSeries> series;
         int k = 0;
         for (const TickTuple& t : s.ticks) {
-          TickValues v{t.alpha, t.beta, eval(t.start), eval(t.side), eval(t.length),
+          TickSeries v{t.alpha, t.beta, eval(t.start), eval(t.side), eval(t.length),
                        eval(t.spacing)};
           if (!Finite(v.start) || !Finite(v.side) || !Finite(v.length) || !Finite(v.spacing) ||
               !(v.spacing > 0))
             continue;
           if (k < kMaxTickSeries) series[k++] = v;
         }
-        if (k > 0) target.Ticks(series.data(), k);
+        if (k > 0) target.Ticks(std::span<const TickSeries>(series.data(), k));
         break;
       }
       case StepKind::Dashes: {

@@ -55,11 +55,6 @@ struct TickTuple {
   bool operator==(const TickTuple&) const = default;
 };
 
-// One tick series with its values in pixels or drawing units.
-struct TickValues {
-  double alpha, beta, start, side, length, spacing;
-};
-
 enum class FigureId : uint8_t {
   HatchedBand,
   DoubleBorderedHatchedBand,
@@ -133,14 +128,14 @@ class StepTarget {
   // polyline.
   virtual void CurveOrPolyline() { CurvePoints(); }
   virtual void VertexPolyline() = 0;
-  virtual void Ticks(const TickValues* series, int k) = 0;
+  virtual void Ticks(std::span<const TickSeries> series) = 0;
   virtual void Parallel(double d) = 0;
   // Later steps use only the first n vertices.
   virtual void LimitCount(int32_t n) = 0;
   virtual void TiesToEnds() = 0;
   // The first n vertices (floating pixels on the screen, east and north in
   // DXF); false when the feature has fewer or one cannot be read.
-  virtual bool FigureVertices(int n, PointD* out) = 0;
+  virtual bool FigureVertices(int n, WalkPoint* out) = 0;
   // The box figures generate their strokes for (null: every stroke).
   virtual const FigureBox* FigureView() const { return nullptr; }
   virtual void Polylines(const FigurePaths& paths) = 0;

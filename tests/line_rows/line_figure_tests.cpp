@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTol = 1e-3;  // OffsetSegment turns with pi taken as 3.14159
 
-void ExpectPath(const FigurePaths& p, int i, std::vector<PointD> want) {
+void ExpectPath(const FigurePaths& p, int i, std::vector<WalkPoint> want) {
   ASSERT_LT(i, p.Count());
   ASSERT_EQ(p.Size(i), static_cast<int>(want.size())) << "path " << i;
   for (size_t k = 0; k < want.size(); ++k) {
@@ -25,7 +25,7 @@ FigureFrame Dxf(double s) { return {FigureSide::Dxf, s, nullptr}; }
 
 TEST(LineFigures, HatchedBandOnTheScreen) {
   // The band on P2 (0,0) - P3 (20,0) reaching to P1's parallel 10 px down.
-  const PointD v[3] = {{0, 10}, {0, 0}, {20, 0}};
+  const WalkPoint v[3] = {{0, 10}, {0, 0}, {20, 0}};
   FigurePaths p;
   HatchedBand(kScreen, v, p);
   ASSERT_EQ(p.Count(), 1 + 5);  // trunc(20 x 0.25) strokes, 4 px apart
@@ -35,7 +35,7 @@ TEST(LineFigures, HatchedBandOnTheScreen) {
 
 TEST(LineFigures, HatchedBandInDxf) {
   // s = 2: trunc(20 / 2) strokes, 2 apart, from the P3 end toward P2.
-  const PointD v[3] = {{0, 10}, {0, 0}, {20, 0}};
+  const WalkPoint v[3] = {{0, 10}, {0, 0}, {20, 0}};
   FigurePaths p;
   HatchedBand(Dxf(2), v, p);
   ASSERT_EQ(p.Count(), 1 + 10);
@@ -43,7 +43,7 @@ TEST(LineFigures, HatchedBandInDxf) {
   ExpectPath(p, 1, {{18, 0}, {18, 10}});
   ExpectPath(p, 10, {{0, 0}, {0, 10}});
   // Vertex 1 on the line: the band has no width and the strokes no length.
-  const PointD flat[3] = {{5, 0}, {0, 0}, {20, 0}};
+  const WalkPoint flat[3] = {{5, 0}, {0, 0}, {20, 0}};
   p.Clear();
   HatchedBand(Dxf(2), flat, p);
   ASSERT_EQ(p.Count(), 11);
@@ -53,7 +53,7 @@ TEST(LineFigures, HatchedBandInDxf) {
 }
 
 TEST(LineFigures, DoubleBorderedHatchedBand) {
-  const PointD v[3] = {{0, 10}, {0, 0}, {20, 0}};
+  const WalkPoint v[3] = {{0, 10}, {0, 0}, {20, 0}};
   FigurePaths p;
   DoubleBorderedHatchedBand(kScreen, v, p);
   ASSERT_EQ(p.Count(), 6 + 1 + 5);
@@ -75,7 +75,7 @@ TEST(LineFigures, DoubleBorderedHatchedBand) {
 }
 
 TEST(LineFigures, RuledRectangle) {
-  const PointD v[3] = {{0, 0}, {25, 0}, {5, 10}};
+  const WalkPoint v[3] = {{0, 0}, {25, 0}, {5, 10}};
   FigurePaths p;
   RuledRectangle(kScreen, v, p);
   ASSERT_EQ(p.Count(), 1 + 2 + 2);
@@ -93,14 +93,14 @@ TEST(LineFigures, RuledRectangle) {
 }
 
 TEST(LineFigures, ParallelPairAndChevron) {
-  const PointD v[3] = {{0, 0}, {10, 0}, {3, -4}};
+  const WalkPoint v[3] = {{0, 0}, {10, 0}, {3, -4}};
   FigurePaths p;
   ParallelPair(Dxf(1), v, p);
   ASSERT_EQ(p.Count(), 2);
   ExpectPath(p, 0, {{0, 0}, {10, 0}});
   ExpectPath(p, 1, {{10, -4}, {0, -4}});
 
-  const PointD c[3] = {{0, 8}, {0, 0}, {20, 0}};
+  const WalkPoint c[3] = {{0, 8}, {0, 0}, {20, 0}};
   p.Clear();
   BandWithChevron(kScreen, c, p);
   ASSERT_EQ(p.Count(), 3);
@@ -113,7 +113,7 @@ TEST(LineFigures, FlaresTurnTheSameWayAsSeen) {
   const double r = 6 / std::sqrt(2.0);
   // Screen, travelling east (y down): 135 is backward right, that is west
   // and down; the parallel lies 10 px up (north), flared backward left.
-  const PointD v[3] = {{0, 0}, {20, 0}, {0, -10}};
+  const WalkPoint v[3] = {{0, 0}, {20, 0}, {0, -10}};
   FigurePaths p;
   FlaredDoubleLine(kScreen, v, true, p);
   ASSERT_EQ(p.Count(), 7);
@@ -127,7 +127,7 @@ TEST(LineFigures, FlaresTurnTheSameWayAsSeen) {
   // DXF, travelling east (north up): 135 is backward right, that is west and
   // south; flares of length s.
   const double q = 2 / std::sqrt(2.0);
-  const PointD d[3] = {{0, 0}, {20, 0}, {0, 10}};
+  const WalkPoint d[3] = {{0, 0}, {20, 0}, {0, 10}};
   p.Clear();
   FlaredDoubleLine(Dxf(2), d, false, p);
   ASSERT_EQ(p.Count(), 2);
@@ -137,7 +137,7 @@ TEST(LineFigures, FlaresTurnTheSameWayAsSeen) {
 
 TEST(LineFigures, FlaredSegment) {
   const double r = 6 / std::sqrt(2.0);
-  const PointD v[2] = {{0, 0}, {20, 0}};
+  const WalkPoint v[2] = {{0, 0}, {20, 0}};
   FigurePaths p;
   FlaredSegment(kScreen, v, p);
   ASSERT_EQ(p.Count(), 5);
@@ -153,14 +153,14 @@ TEST(LineFigures, FlaredSegment) {
   ExpectPath(p, 1, {{0, 0}, {-q, q}});
   ExpectPath(p, 2, {{20, 0}, {20 + q, q}});
   // Coincident vertices: the direction of a zero vector (270 degrees).
-  const PointD same[2] = {{5, 5}, {5, 5}};
+  const WalkPoint same[2] = {{5, 5}, {5, 5}};
   p.Clear();
   FlaredSegment(kScreen, same, p);
   ASSERT_EQ(p.Count(), 5);
-  for (const PointD& pt : p.points) EXPECT_TRUE(std::isfinite(pt.x) && std::isfinite(pt.y));
+  for (const WalkPoint& pt : p.points) EXPECT_TRUE(std::isfinite(pt.x) && std::isfinite(pt.y));
 }
 
-bool MeetsBox(PointD a, PointD b, const FigureBox& box) {
+bool MeetsBox(WalkPoint a, WalkPoint b, const FigureBox& box) {
   // The hatch strokes below are vertical.
   double y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
   return a.x >= box.minX && a.x <= box.maxX && y2 >= box.minY && y1 <= box.maxY;
@@ -168,7 +168,7 @@ bool MeetsBox(PointD a, PointD b, const FigureBox& box) {
 
 TEST(LineFigures, HatchStrokesLimitedToTheViewKeepThePicture) {
   // A band 4e5 px long (1e5 strokes) of which the view shows a little.
-  const PointD v[3] = {{-2e5, 30}, {-2e5, 0}, {2e5, 0}};
+  const WalkPoint v[3] = {{-2e5, 30}, {-2e5, 0}, {2e5, 0}};
   FigureBox box{-16, -16, 816, 616};
   FigureFrame all = kScreen, seen = kScreen;
   seen.view = &box;
@@ -197,7 +197,7 @@ TEST(LineFigures, HatchStrokesLimitedToTheViewKeepThePicture) {
   part.Clear();
   HatchedBand(seen, v, part);
   EXPECT_EQ(part.Count(), 1);
-  const PointD huge[3] = {{-1e13, 3e12}, {-1e13, 0}, {1e13, 0}};
+  const WalkPoint huge[3] = {{-1e13, 3e12}, {-1e13, 0}, {1e13, 0}};
   seen.view = &box;
   part.Clear();
   HatchedBand(seen, huge, part);
@@ -214,7 +214,7 @@ TEST(LineFigures, StrokeCounts) {
   EXPECT_EQ(StrokeCount(std::nan("")), 0);
   EXPECT_GT(StrokeCount(1e300), 0);
   // DXF strokes stop at a bound however long the band.
-  const PointD v[3] = {{0, 1}, {0, 0}, {1e9, 0}};
+  const WalkPoint v[3] = {{0, 1}, {0, 0}, {1e9, 0}};
   FigurePaths p;
   HatchedBand(Dxf(0.1), v, p);
   EXPECT_EQ(p.Count(), 1 + kMaxFigureStrokes);

@@ -30,11 +30,11 @@ class StepLog : public StepTarget {
   void BaseLine() override { log.push_back("base"); }
   void CurvePoints() override { log.push_back("curve"); }
   void VertexPolyline() override { log.push_back("vertices"); }
-  void Ticks(const TickValues* t, int k) override {
+  void Ticks(std::span<const TickSeries> t) override {
     std::ostringstream o;
     o << "ticks";
-    for (int i = 0; i < k; ++i)
-      o << " (" << t[i].alpha << "," << t[i].beta << "," << t[i].start << "," << t[i].side
+    for (size_t i = 0; i < t.size(); ++i)
+      o << " (" << t[i].offsetAngle << "," << t[i].strokeAngle << "," << t[i].start << "," << t[i].side
         << "," << t[i].length << "," << t[i].spacing << ")";
     log.push_back(o.str());
   }
@@ -44,7 +44,7 @@ class StepLog : public StepTarget {
     log.push_back("count " + std::to_string(n));
   }
   void TiesToEnds() override { log.push_back("ties"); }
-  bool FigureVertices(int n, PointD* out) override {
+  bool FigureVertices(int n, WalkPoint* out) override {
     if (count_ < n) return false;
     for (int i = 0; i < n; ++i) out[i] = {10.0 * i, 5.0 * (i % 2)};
     return true;

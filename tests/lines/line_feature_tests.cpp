@@ -53,7 +53,7 @@ TEST_F(LineFrames, SkippedLinesDrawAndWriteNothing) {
 }
 
 TEST_F(LineFrames, PlainBodyByShapeOnTheScreen) {
-  for (int symbol : {-1, 278, 1000, 5}) {
+  for (int symbol : {-1, 278, 1000, 0}) {
     dc.Clear();
     EXPECT_TRUE(Draw(PixelLine({{0, 0}, {10, 10}, {20, 0}}, 0, symbol)));
     EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline 0,0 10,10 20,0"}) << symbol;
