@@ -188,26 +188,8 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
     v.resize(n);
     for (int k = 0; k < n; ++k) v[k] = rnd.Below(std::max(pointCount, 1));
   };
-  for (int i = 0; i <= m.LineLast; ++i) {
-    TLINE& x = m.LineArray[i];
-    x.layer = layers > 0 ? i % layers : 0;
-    x.symbol = rnd.Below(278);
-    x.colour = rnd.Below(256);
-    x.width = rnd.Below(4) * 0.25;
-    x.shape = i % 3;
-    vertices(x.vertices, x.count, std::max(size.verticesPerLine, 0));
-    x.bounds[0] = x.bounds[1] = 9999999.999;
-    x.bounds[2] = x.bounds[3] = -9999999.999;
-    for (int32_t v : x.vertices) {
-      const TPOINT& p = m.PointArray[v];
-      x.bounds[0] = std::min(x.bounds[0], p.north);
-      x.bounds[1] = std::min(x.bounds[1], p.east);
-      x.bounds[2] = std::max(x.bounds[2], p.north);
-      x.bounds[3] = std::max(x.bounds[3], p.east);
-    }
-  }
-  // An area is a field or a building: the points nearest to a random one,
-  // in their order round their middle (cells of 50 m find them).
+  // A line or an area is a surveyed feature: the points nearest to a random
+  // one (cells of 50 m find them), so its segments are metres long.
   constexpr double kCell = 50.0;
   std::vector<std::vector<int32_t>> cells;
   int columns = 0;
@@ -215,7 +197,7 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
     cx = static_cast<int>((p.east - e0) / kCell);
     cy = static_cast<int>((p.north - n0) / kCell);
   };
-  if (m.PolygonLast >= 0 && pointCount > 0) {
+  if ((m.LineLast >= 0 || m.PolygonLast >= 0) && pointCount > 0) {
     columns = static_cast<int>(2000 / kCell) + 2;
     cells.resize(static_cast<size_t>(columns) * columns);
     for (int i = 0; i < pointCount; ++i) {
@@ -224,19 +206,11 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
       cells[std::clamp(cy, 0, columns - 1) * columns + std::clamp(cx, 0, columns - 1)].push_back(i);
     }
   }
+  // The n points nearest to a random one, nearest first, into `near`.
   std::vector<int32_t> near;
-  for (int i = 0; i <= m.PolygonLast; ++i) {
-    TPOLYGON& x = m.PolygonArray[i];
-    x.layer = layers > 0 ? i % layers : 0;
-    x.symbol = rnd.Below(278);
-    x.fillSymbol = rnd.Below(187);
-    x.colour = rnd.Below(256);
-    x.shape = i % 3;
-    const int n = std::max(size.verticesPerArea, 0);
-    if (pointCount == 0) {
-      vertices(x.vertices, x.count, n);
-      continue;
-    }
+  // Takes n of them as a feature's vertices (repeating the first when the
+  // map has fewer).
+  auto Nearest = [&](int n, std::vector<int32_t>& v, int32_t& count) {
     const TPOINT& seed = m.PointArray[rnd.Below(pointCount)];
     int sx, sy;
     cellOf(seed, sx, sy);
@@ -256,17 +230,56 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
     std::partial_sort(near.begin(), near.begin() + take, near.end(),
                       [&](int32_t a, int32_t b) { return d2(a) < d2(b); });
     near.resize(take);
+    v.assign(near.begin(), near.end());
+    while (static_cast<int>(v.size()) < n) v.push_back(near.empty() ? 0 : near[0]);
+    count = n;
+  };
+  for (int i = 0; i <= m.LineLast; ++i) {
+    TLINE& x = m.LineArray[i];
+    x.layer = layers > 0 ? i % layers : 0;
+    x.symbol = rnd.Below(278);
+    x.colour = rnd.Below(256);
+    x.width = rnd.Below(4) * 0.25;
+    x.shape = i % 3;
+    const int n = std::max(size.verticesPerLine, 0);
+    if (pointCount == 0) {
+      vertices(x.vertices, x.count, n);
+    } else {
+      Nearest(n, x.vertices, x.count);
+    }
+    x.bounds[0] = x.bounds[1] = 9999999.999;
+    x.bounds[2] = x.bounds[3] = -9999999.999;
+    for (int32_t v : x.vertices) {
+      const TPOINT& p = m.PointArray[v];
+      x.bounds[0] = std::min(x.bounds[0], p.north);
+      x.bounds[1] = std::min(x.bounds[1], p.east);
+      x.bounds[2] = std::max(x.bounds[2], p.north);
+      x.bounds[3] = std::max(x.bounds[3], p.east);
+    }
+  }
+  for (int i = 0; i <= m.PolygonLast; ++i) {
+    TPOLYGON& x = m.PolygonArray[i];
+    x.layer = layers > 0 ? i % layers : 0;
+    x.symbol = rnd.Below(278);
+    x.fillSymbol = rnd.Below(187);
+    x.colour = rnd.Below(256);
+    x.shape = i % 3;
+    const int n = std::max(size.verticesPerArea, 0);
+    if (pointCount == 0) {
+      vertices(x.vertices, x.count, n);
+      continue;
+    }
+    Nearest(n, x.vertices, x.count);
+    // An area's points go round their middle.
     double mn = 0, me = 0;
     for (int32_t k : near) mn += m.PointArray[k].north, me += m.PointArray[k].east;
-    mn /= std::max<size_t>(take, 1);
-    me /= std::max<size_t>(take, 1);
+    mn /= std::max<size_t>(near.size(), 1);
+    me /= std::max<size_t>(near.size(), 1);
     std::sort(near.begin(), near.end(), [&](int32_t a, int32_t b) {
       return std::atan2(m.PointArray[a].north - mn, m.PointArray[a].east - me) <
              std::atan2(m.PointArray[b].north - mn, m.PointArray[b].east - me);
     });
-    x.vertices.assign(near.begin(), near.end());
-    while (static_cast<int>(x.vertices.size()) < n) x.vertices.push_back(near.empty() ? 0 : near[0]);
-    x.count = n;
+    std::copy(near.begin(), near.end(), x.vertices.begin());
   }
 
   for (int k = 0; k < size.crossSections; ++k) {
