@@ -27,9 +27,24 @@ struct FigurePaths {
   std::vector<WalkPoint> points;
   std::vector<int32_t> ends;
 
+  // Path i is a circle when round[i] is set: its two points are the corners
+  // of the box it fills (on the screen the Ellipse's box, in DXF a CIRCLE on
+  // the box's middle with half its width as radius).  round may be shorter
+  // than ends: the paths beyond it are polylines.
+  std::vector<uint8_t> round;
+
   void Clear() {
     points.clear();
     ends.clear();
+    round.clear();
+  }
+  bool IsCircle(int i) const { return i < static_cast<int>(round.size()) && round[i]; }
+  // The circle of radius r at c.
+  void AddCircle(WalkPoint c, double r) { AddEllipseBox({c.x - r, c.y - r}, {c.x + r, c.y + r}); }
+  void AddEllipseBox(WalkPoint a, WalkPoint b) {
+    Add({a, b});
+    round.resize(ends.size());
+    round.back() = 1;
   }
   int Count() const { return static_cast<int>(ends.size()); }
   int Begin(int i) const { return i == 0 ? 0 : ends[i - 1]; }

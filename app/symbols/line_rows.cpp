@@ -196,9 +196,184 @@ constexpr LineRowEntry kLineRows[] = {
     {"157",
      "segment with flared ends",
      "linetype BYLAYER; segment with flared ends"},
+
+    // Rows 158 to 277: bands and marks at the vertices, dashed, dotted and
+    // ticked lines, squares, arrows and hash marks.  "shape := 0" walks the
+    // vertices straight for the rest of the body; the record keeps its shape.
+    {"158",
+     "double line with flared and barred ends",
+     "linetype BYLAYER; double line with flared and barred ends"},
+    {"159",
+     "segment with flared and barred ends",
+     "linetype BYLAYER; segment with flared and barred ends"},
+    {"160",
+     "band with circled corners, hatched across",
+     "linetype BYLAYER; band with circled corners, hatched across"},
+    {"161",
+     "double line with flared ends and middle cross line",
+     "linetype BYLAYER; double line with flared ends and middle cross line"},
+    {"162, 163, 179, 180, 182, 186, 191, 197, 213, 220, 221, 222, 260, 265, 266",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7)",
+     "one entity"},
+    {"164, 168, 187, 189, 219, 223, 224, 225, 270, 272, 275",
+     "curve points only; ticks (0, 0, 0, 0, 2, 4)",
+     "one entity"},
+    {"165",
+     "curve points only; ticks (0, 0, 0, 0, -2, 8)",
+     "one entity"},
+    {"166, 167, 181, 188, 190, 192, 194, 195, 196, 199, 212, 214, 218, 226, 258, 259, 261, "
+     "267, 269, 276",
+     "base line",
+     "one entity"},
+    {"169",
+     "circles at the vertices with double arrows",
+     "linetype BYLAYER; circles at the vertices with double arrows"},
+    {"170, 172",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7); boxes at the vertices",
+     "linetype BYLAYER; one entity; boxes at the vertices"},
+    {"171",
+     "circles at the vertices with arrows",
+     "linetype BYLAYER; circles at the vertices with arrows"},
+    {"173",
+     "base line",
+     "one polyline through all vertices, whatever the shape"},
+    {"174",
+     "circles at the vertices with dots",
+     "linetype BYLAYER; circles at the vertices with dots"},
+    {"175",
+     "curve points only; ticks (0, 0, 0, 0, 4, 7); boxes at the vertices",
+     "one entity; linetype BYLAYER; boxes at the vertices"},
+    {"176",
+     "a Polyline through all vertices, whatever the shape; squares at the vertices",
+     "one polyline through all vertices, whatever the shape; linetype BYLAYER; "
+     "squares at the vertices"},
+    {"177",
+     "a Polyline through all vertices, whatever the shape; small squares at the vertices",
+     "one polyline through all vertices, whatever the shape; linetype BYLAYER; "
+     "small squares at the vertices"},
+    {"178",
+     "base line; ticks (0, 0, 0, 0, -2, 40)",
+     "one entity"},
+    {"183",
+     "direction arrow",
+     "linetype BYLAYER; direction arrow"},
+    {"184",
+     "direction arrow with feathers",
+     "linetype BYLAYER; direction arrow with feathers"},
+    {"185",
+     "direction arrow, head from its left barb",
+     "linetype BYLAYER; direction arrow, head from its left barb"},
+    {"193, 202",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (0, 90, 5, 0, 5, 10)",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, 2.5s); dxf base line; "
+     "dxf ticks (0, 90, 0, 0, wm, 4s), (90, 90, 2s, 0, s, 4s)"},
+    {"198",
+     "curve points only; ticks (0, 0, 0, 0, 10, 15), (0, 90, 5, 0, 4, 30), "
+     "(0, -90, 20, 0, 4, 30)",
+     "one entity"},
+    {"200, 203, 210, 216, 217, 262, 264, 273, 274",
+     "base line; ticks (0, 90, 0, 0, 5, 10)",
+     "one entity"},
+    {"201",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (90, 90, 5, 0, 5, 10), "
+     "(90, 90, 5, 6.5, 1.5, 10)",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, 2.5s); dxf base line; "
+     "dxf ticks (0, 90, 0, 0, wm, 4s), (90, 90, 2s, 0, s, 4s), (90, 90, 2s, 1.3s, 0.2s, 4s)"},
+    {"204",
+     "base line, shapes 1 and 2 only; ticks (0, 0, 0, 0, -2, 4)",
+     "one entity"},
+    {"205",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (90, 90, 5, 0, 5, 10), "
+     "(90, 90, 5, 6.5, 1.5, 10), (0, -90, 0, 50, 2.5, 50); parallel -2.5",
+     "linetype BYLAYER; DxfPolylineWidth := 0; dxf base line, except an arc; "
+     "dxf ticks (0, 90, 0, 0, 2, 4s), (90, 90, 2s, 0, s, 4s), (90, 90, 2s, 1.5s, 0.1s, 4s), "
+     "(0, -90, 0, 10s, s, 10s); dxf parallel -s"},
+    {"206",
+     "base line; ticks (0, 90, 0, 0, 5, 10), (90, 90, 5, 3, 1.5, 10), "
+     "(0, -90, 0, 50, 2.5, 50); parallel -2.5",
+     "linetype BYLAYER; DxfPolylineWidth := 0; dxf base line, except an arc; "
+     "dxf ticks (0, 90, 0, 0, s, 4s), (90, 90, 2s, 0.6s, 0.1s, 4s), (0, -90, 0, 10s, s, 10s); "
+     "dxf parallel -s"},
+    {"207",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (90, 90, 5, 0, 5, 10), "
+     "(90, 90, 5, 6.5, 1.5, 10), (0, -90, 0, 50, 2.5, 50); parallel -2.5",
+     "linetype BYLAYER; DxfPolylineWidth := 0; dxf base line, except an arc; "
+     "dxf ticks (0, 90, 0, 0, 2, 4s), (90, 90, 2s, 0, s, 4s), (90, 90, 2s, 1.3s, 0.1s, 4s), "
+     "(0, -90, 0, 0, s, 10s); dxf parallel -s"},
+    {"208",
+     "base line; ticks (0, 90, 0, 0, 5, 10), (90, 90, 5, 3, 1.5, 10), "
+     "(0, -90, 0, 50, 2.5, 50); parallel -2.5",
+     "linetype BYLAYER; DxfPolylineWidth := 0; dxf base line, except an arc; "
+     "dxf ticks (0, 90, 0, 0, s, 4s), (90, 90, 2s, 0.6s, 0.1s, 4s), (0, -90, 0, 0, s, 10s); "
+     "dxf parallel -s"},
+    {"209",
+     "base line; ticks (0, 90, 0, 0, 5, 10), (90, 90, 5, 3, 1.5, 10), "
+     "(0, -90, 0, 50, 5, 40), (0, 0, 30, 0, -2, 40)",
+     "linetype BYLAYER; DxfPolylineWidth := 0; dxf base line, except an arc; "
+     "dxf ticks (0, 90, 0, 0, s, 4s), (90, 90, 2s, 0.6s, 0.1s, 4s), (0, -90, 0, 10s, s, 10s), "
+     "(0, 0, 5s, 0, -0.5s, 10s)"},
+    {"211",
+     "base line; ticks (90, -90, 0, 2.5, 6, 6)",
+     "one entity"},
+    {"215",
+     "shape := 0; ticks (0, 0, 0, 0, 4, 7); hash marks at the vertices",
+     "one entity; linetype BYLAYER; hash marks at the vertices"},
+    {"227, 228",
+     "shape := 0; ticks (90, -90, 0, 2, 5, 30), (90, -90, 15, 2, 5, 30), "
+     "(0, 90, 25, 0, -1.5, 30), (90, 0, 0, 1, 15, 30), (-90, 0, 0, 1, 15, 30)",
+     "one entity"},
+    {"229, 230, 231",
+     "shape := 0; ticks (0, 0, 0, 0, 15, 30), (0, 0, 20, 0, -1.5, 30), (0, 0, 25, 0, -1.5, 30)",
+     "one entity"},
+    {"232, 233, 234",
+     "shape := 0; ticks (0, 0, 0, 0, 15, 30), (0, 0, 20, 0, 5, 30)",
+     "one entity"},
+    {"235 to 238",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 35), (0, 0, 15, 0, 10, 35), (0, 0, 30, 0, -1.5, 35)",
+     "one entity"},
+    {"239 to 242",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 35), (0, 0, 14, 0, 10, 35), (0, 0, 28, 0, 4, 35)",
+     "one entity"},
+    {"243 to 246",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 20), (0, 0, 15, 0, -1, 20)",
+     "one entity"},
+    {"247 to 250",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 20), (0, 0, 13, 0, 4, 20)",
+     "one entity"},
+    {"251, 252",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 34), (0, 0, 13, 0, 10, 34), (0, 0, 26, 0, -1, 34), "
+     "(0, 0, 30, 0, -1, 34)",
+     "one entity"},
+    {"253, 254",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 34), (0, 0, 13, 0, 10, 34), (0, 0, 26, 0, 5, 34)",
+     "one entity"},
+    {"255",
+     "shape := 0; ticks (0, 0, 0, 0, 10, 43), (0, 0, 13, 0, 10, 43), (0, 0, 26, 0, 10, 43), "
+     "(0, 0, 40, 0, -1, 43)",
+     "one entity"},
+    {"256",
+     "curve points only; ticks (0, 0, 0, 0, 10, 20), (0, 0, 13, 0, 5, 20)",
+     "one entity"},
+    {"257",
+     "curve points only; ticks (0, 0, 0, 0, 10, 15), (0, 90, 5, 0, 4, 15)",
+     "one entity"},
+    {"263",
+     "base line; w := max(w, 7.5); ticks (0, 90, 0, 0, w, 10), (90, 90, 5, 0, 5, 10), "
+     "(90, 90, 5, 6.5, 1.5, 10)",
+     "linetype BYLAYER; DxfPolylineWidth := 0; wm := max(wm, 2.5s); dxf base line; "
+     "dxf ticks (0, 90, 0, 0, wm, 4s), (90, 90, 2s, 0, s, 4s)"},
+    {"268",
+     "base line; ticks (0, 90, 0, 0, 4, 10)",
+     "one entity"},
+    {"271",
+     "curve points only; ticks (0, 0, 0, 0, -3, 5)",
+     "one entity"},
+    {"277",
+     "curve points only; ticks (0, 0, 0, 0, -2, 15)",
+     "linetype BYLAYER; dxf curve points only; dxf ticks (0, 0, 0, 0, -0.5, 10s)"},
 };
 
-constexpr int kFirstPlainRow = 158;
+constexpr int kFirstPlainRow = 278;
 
 struct Table {
   std::vector<LineRow> rows;
@@ -331,21 +506,31 @@ class ScreenLineSteps : public StepTarget {
   }
   const FigureBox* FigureView() const override { return &view_; }
   void Polylines(const FigurePaths& p) override {
-    for (int i = 0; i < p.Count(); ++i) l_.Polyline(AsWalk(p, i));
+    for (int i = 0; i < p.Count(); ++i) {
+      if (p.IsCircle(i)) {
+        const TPoint a = ToPixel(p.At(i)[0]), b = ToPixel(p.At(i)[1]);
+        l_.dc().Ellipse(a.x, a.y, b.x, b.y);
+      } else {
+        l_.Polyline(AsWalk(p, i));
+      }
+    }
   }
   void Dashes(double a, double b) override { l_.DrawDashes(a, b); }
+  int32_t DrawnShape() const override { return straight_ ? 0 : l_.shape(); }
+  void StraightShape() override { straight_ = true; }
 
  private:
   // The line's walk, or its first n vertices walked straight once the body
-  // uses only those.
+  // uses only those or has made the line a polyline.
   std::span<const WalkPoint> Walk() {
-    if (n_ == l_.n()) return l_.Walk();
+    if (n_ == l_.n() && !straight_) return l_.Walk();
     first_.resize(n_);
     for (int i = 0; i < n_; ++i) first_[i] = l_.VertexF(i + 1);
     return first_;
   }
   ScreenLine& l_;
   int32_t n_;
+  bool straight_ = false;
   FigureBox view_;
   std::vector<WalkPoint> first_, last_;
 };
@@ -386,8 +571,17 @@ class DxfLineSteps : public StepTarget {
     return true;
   }
   void Polylines(const FigurePaths& p) override {
-    for (int i = 0; i < p.Count(); ++i) l_.Polyline(AsWalk(p, i));
+    for (int i = 0; i < p.Count(); ++i) {
+      if (p.IsCircle(i)) {
+        const WalkPoint a = p.At(i)[0], b = p.At(i)[1];
+        WriteDxfCircle(l_.writer(), l_.layer(), l_.colour(), a.x, a.y, b.x, b.y, 0.0);
+      } else {
+        l_.Polyline(AsWalk(p, i));
+      }
+    }
   }
+  int32_t DrawnShape() const override { return straight_ ? 0 : l_.shape(); }
+  void StraightShape() override { straight_ = true; }
   void Entity(double scale) override {
     l_.WriteDxfEntity(l_.writer().ctx().DxfLinetypeName, scale);
   }
@@ -396,11 +590,12 @@ class DxfLineSteps : public StepTarget {
 
  private:
   std::span<const WalkPoint> Walk() {
-    if (n_ == l_.n()) return l_.Walk();
+    if (n_ == l_.n() && !straight_) return l_.Walk();
     return l_.Vertices().first(static_cast<size_t>(n_));
   }
   DxfLine& l_;
   int32_t n_;
+  bool straight_ = false;
   std::vector<WalkPoint> last_;
 };
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "symbols/line_figure_marks.h"
+
 namespace qv {
 
 namespace {
@@ -196,6 +198,19 @@ constexpr FigureName kFigureNames[] = {
     {"ruled rectangle", FigureId::RuledRectangle},
     {"parallel pair", FigureId::ParallelPair},
     {"hatched band", FigureId::HatchedBand},
+    {"double line with flared and barred ends", FigureId::FlaredDoubleLineBarredEnds},
+    {"segment with flared and barred ends", FigureId::FlaredSegmentBarredEnds},
+    {"band with circled corners, hatched across", FigureId::CircledHatchedBand},
+    {"circles at the vertices with double arrows", FigureId::VertexCirclesWithDoubleArrows},
+    {"circles at the vertices with arrows", FigureId::VertexCirclesWithArrows},
+    {"circles at the vertices with dots", FigureId::VertexCirclesWithDots},
+    {"boxes at the vertices", FigureId::VertexBoxes},
+    {"squares at the vertices", FigureId::VertexSquares},
+    {"small squares at the vertices", FigureId::SmallVertexSquares},
+    {"direction arrow", FigureId::DirectionArrow},
+    {"direction arrow, head from its left barb", FigureId::DirectionArrowLeftBarbFirst},
+    {"direction arrow with feathers", FigureId::FeatheredDirectionArrow},
+    {"hash marks at the vertices", FigureId::VertexHashMarks},
 };
 
 Step Simple(StepKind k) {
@@ -272,6 +287,8 @@ bool ReadCommonStep(std::string_view t, StepSide side, std::string_view step,
 void ReadScreenStep(std::string_view t, std::vector<Step>& out) {
   std::string_view step = t;
   if (t == "base line") return out.push_back(Simple(StepKind::BaseLine));
+  if (t == "base line, shapes 1 and 2 only") return out.push_back(Simple(StepKind::CurveLine));
+  if (t == "shape := 0") return out.push_back(Simple(StepKind::StraightShape));
   if (t == "curve points only") return out.push_back(Simple(StepKind::CurvePoints));
   if (t == "curve points only, or the Polyline of a polyline")
     return out.push_back(Simple(StepKind::CurveOrPolyline));
@@ -305,6 +322,8 @@ void ReadDxfStep(std::string_view t, std::vector<Step>& out) {
   if (t == "linetype BYLAYER") return out.push_back(Simple(StepKind::Bylayer));
   if (t == "DxfPolylineWidth := 0") return out.push_back(Simple(StepKind::PolylineWidthZero));
   if (t == "dxf base line") return out.push_back(Simple(StepKind::BaseLine));
+  if (t == "dxf base line, except an arc")
+    return out.push_back(Simple(StepKind::BaseLineUnlessArc));
   if (t == "dxf curve points only") return out.push_back(Simple(StepKind::CurvePoints));
   if (t == "smooth-curve points") return out.push_back(Simple(StepKind::SmoothCurvePoints));
   if (t == "one polyline through all vertices, whatever the shape")
@@ -351,12 +370,34 @@ std::vector<Step> ParseSteps(std::string_view text, StepSide side, RowResolver r
   return out;
 }
 
-int FigureVertexCount(FigureId id) { return id == FigureId::FlaredSegment ? 2 : 3; }
+int FigureVertexCount(FigureId id) {
+  switch (id) {
+    case FigureId::FlaredSegment:
+    case FigureId::FlaredSegmentBarredEnds:
+    case FigureId::DirectionArrow:
+    case FigureId::DirectionArrowLeftBarbFirst:
+    case FigureId::FeatheredDirectionArrow: return 2;
+    case FigureId::VertexCirclesWithDoubleArrows:
+    case FigureId::VertexCirclesWithArrows:
+    case FigureId::VertexCirclesWithDots:
+    case FigureId::VertexBoxes:
+    case FigureId::VertexSquares:
+    case FigureId::SmallVertexSquares:
+    case FigureId::VertexHashMarks: return 0;
+    default: return 3;
+  }
+}
 
 bool BuildFigure(FigureId id, StepTarget& target, FigurePaths& paths) {
   paths.Clear();
-  WalkPoint v[3];
-  if (!target.FigureVertices(FigureVertexCount(id), v)) return false;
+  const int need = FigureVertexCount(id);
+  const int n = need > 0 ? need : target.VertexCount();
+  if (n < 2) return false;
+  thread_local std::vector<WalkPoint> vertices;
+  vertices.resize(static_cast<size_t>(n));
+  WalkPoint* v = vertices.data();
+  if (!target.FigureVertices(n, v)) return false;
+  const std::span<const WalkPoint> all(v, static_cast<size_t>(n));
   FigureFrame f;
   f.side = target.Side();
   f.s = target.Unit();
@@ -370,6 +411,27 @@ bool BuildFigure(FigureId id, StepTarget& target, FigurePaths& paths) {
     case FigureId::FlaredDoubleLine: FlaredDoubleLine(f, v, false, paths); break;
     case FigureId::FlaredDoubleLineCrossed: FlaredDoubleLine(f, v, true, paths); break;
     case FigureId::FlaredSegment: FlaredSegment(f, v, paths); break;
+    case FigureId::FlaredDoubleLineBarredEnds: FlaredDoubleLineBarredEnds(f, v, paths); break;
+    case FigureId::FlaredSegmentBarredEnds: FlaredSegmentBarredEnds(f, v, paths); break;
+    case FigureId::CircledHatchedBand: CircledHatchedBand(f, v, paths); break;
+    case FigureId::VertexCirclesWithDoubleArrows:
+      VertexCirclesWithMarks(f, all, SegmentEndMarks::DoubleArrows, paths);
+      break;
+    case FigureId::VertexCirclesWithArrows:
+      VertexCirclesWithMarks(f, all, SegmentEndMarks::Arrows, paths);
+      break;
+    case FigureId::VertexCirclesWithDots:
+      VertexCirclesWithMarks(f, all, SegmentEndMarks::Dots, paths);
+      break;
+    case FigureId::VertexBoxes: VertexBoxes(f, all, paths); break;
+    case FigureId::VertexSquares: VertexSquares(f, all, false, paths); break;
+    case FigureId::SmallVertexSquares: VertexSquares(f, all, true, paths); break;
+    case FigureId::DirectionArrow: DirectionArrow(f, v, ArrowHead::RightBarbFirst, paths); break;
+    case FigureId::DirectionArrowLeftBarbFirst:
+      DirectionArrow(f, v, ArrowHead::LeftBarbFirst, paths);
+      break;
+    case FigureId::FeatheredDirectionArrow: DirectionArrow(f, v, ArrowHead::Feathered, paths); break;
+    case FigureId::VertexHashMarks: VertexHashMarks(f, all, paths); break;
   }
   return true;
 }
@@ -438,6 +500,16 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
       }
       case StepKind::Bylayer: target.Bylayer(); break;
       case StepKind::PolylineWidthZero: target.PolylineWidthZero(); break;
+      case StepKind::StraightShape: target.StraightShape(); break;
+      case StepKind::CurveLine:
+        if (target.DrawnShape() != 0) target.BaseLine();
+        break;
+      case StepKind::BaseLineUnlessArc:
+        if (target.DrawnShape() == 2)
+          target.CurvePoints();
+        else
+          target.BaseLine();
+        break;
     }
   }
 }

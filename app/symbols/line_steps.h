@@ -8,10 +8,12 @@
 //           w := max(w, 1.5u); w := max(1.435 x ViewScale, 3);
 //           ticks (alpha, beta, start, side, length, spacing), (...);
 //           dashes 10/5; parallel -w; count := 2; ties to the ends;
+//           shape := 0 (a local value); base line, shapes 1 and 2 only;
 //           and the figures by name (hatched band, ...)
 //   DXF:    one entity; one entity, linetype scale 1.0; linetype BYLAYER;
 //           DxfPolylineWidth := 0; wm := max(wm, 2.5s); dxf base line;
 //           dxf curve points only; smooth-curve points; dxf ticks (...);
+//           dxf base line, except an arc (its points only);
 //           dxf parallel wm; one polyline through all vertices, whatever
 //           the shape; count := 2; ties to the ends; the figures by name;
 //           "as row N" takes row N's DXF body.
@@ -64,6 +66,19 @@ enum class FigureId : uint8_t {
   FlaredDoubleLine,
   FlaredDoubleLineCrossed,
   FlaredSegment,
+  FlaredDoubleLineBarredEnds,
+  FlaredSegmentBarredEnds,
+  CircledHatchedBand,
+  VertexCirclesWithDoubleArrows,
+  VertexCirclesWithArrows,
+  VertexCirclesWithDots,
+  VertexBoxes,
+  VertexSquares,
+  SmallVertexSquares,
+  DirectionArrow,
+  DirectionArrowLeftBarbFirst,
+  FeatheredDirectionArrow,
+  VertexHashMarks,
 };
 
 enum class StepKind : uint8_t {
@@ -84,6 +99,9 @@ enum class StepKind : uint8_t {
   Entity,             // one entity at the linetype scale a
   Bylayer,            // linetype BYLAYER
   PolylineWidthZero,  // DxfPolylineWidth := 0
+  StraightShape,      // shape := 0: the steps that follow walk the vertices straight
+  CurveLine,          // the base line of a curve or an arc; nothing for a polyline
+  BaseLineUnlessArc,  // the base line, or for an arc only its points
 };
 
 struct Step {
@@ -128,6 +146,11 @@ class StepTarget {
   // polyline.
   virtual void CurveOrPolyline() { CurvePoints(); }
   virtual void VertexPolyline() = 0;
+  // The shape the line is drawn with (0 polyline, 1 smooth curve, 2 arc),
+  // and from now on the polyline through the vertices: the later steps walk
+  // the vertices straight.
+  virtual int32_t DrawnShape() const { return 0; }
+  virtual void StraightShape() {}
   virtual void Ticks(std::span<const TickSeries> series) = 0;
   virtual void Parallel(double d) = 0;
   // Later steps use only the first n vertices.

@@ -1,4 +1,4 @@
-// A page of the line symbols 0 to 157, each on a short curved line labelled
+// A page of the line symbols 0 to 277, each on a short curved line labelled
 // with its row, drawn through the map image's painter: every row shows
 // something in its cell.  With QV_SYMBOL_PAGE=DIR the page is kept as
 // DIR/line_rows.png, and its DXF as DIR/line_rows.dxf, to be looked at.
@@ -20,7 +20,7 @@
 namespace qv {
 namespace {
 
-constexpr int kCols = 12, kCellW = 110, kCellH = 80, kRows = 158;
+constexpr int kCols = 12, kCellW = 110, kCellH = 80, kRows = kLineRowCount;
 constexpr int kW = kCols * kCellW, kH = (kRows + kCols - 1) / kCols * kCellH;
 
 TEST(LineRowPage, EveryRowShowsOnItsCurvedLine) {

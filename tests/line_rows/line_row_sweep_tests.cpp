@@ -1,4 +1,4 @@
-// Every row 0 to 157 on every shape and vertex count, on the screen and in
+// Every row 0 to 277 on every shape and vertex count, on the screen and in
 // DXF: nothing faults (the sanitizers watch), every value stays finite, a
 // deep zoom stays bounded, and the whole drawing is accepted by two
 // independent DXF readers (ezdxf's recover and audit, and ogrinfo), read in
@@ -64,7 +64,7 @@ TEST(LineRowSweep, EveryRowShapeAndCountOnScreenAndInDxf) {
   RecordingDC dc(800, 600);
   int next = 0;
   size_t lines = 0, calls = 0;
-  for (int row = 0; row < 158; ++row) {
+  for (int row = 0; row < kLineRowCount; ++row) {
     for (int shape = 0; shape < 3; ++shape) {
       for (int count = 2; count <= 6; ++count) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -96,7 +96,7 @@ TEST(LineRowSweep, EveryRowShapeAndCountOnScreenAndInDxf) {
   w.Raw("\r\n");
   w.Raw(pieces[2]);
   ASSERT_TRUE(sink.Close());
-  EXPECT_EQ(lines, 158u * 3 * 5 * 3);
+  EXPECT_EQ(lines, size_t{kLineRowCount} * 3 * 5 * 3);
   EXPECT_GT(calls, lines);
 
   const std::string bytes = dir.Read("sweep.dxf");
@@ -134,7 +134,7 @@ TEST(LineRowSweep, DeepZoomStaysBounded) {
   view.ViewOriginX = 5;
   view.ViewOriginY = 15;
   RecordingDC dc(800, 600);
-  for (int row = 0; row < 158; ++row) {
+  for (int row = 0; row < kLineRowCount; ++row) {
     for (int shape : {0, 2}) {
       TLINE l;
       l.symbol = row;

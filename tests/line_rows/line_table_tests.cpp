@@ -44,6 +44,11 @@ class StepLog : public StepTarget {
     log.push_back("count " + std::to_string(n));
   }
   void TiesToEnds() override { log.push_back("ties"); }
+  int32_t DrawnShape() const override { return shape; }
+  void StraightShape() override {
+    shape = 0;
+    log.push_back("straight");
+  }
   bool FigureVertices(int n, WalkPoint* out) override {
     if (count_ < n) return false;
     for (int i = 0; i < n; ++i) out[i] = {10.0 * i, 5.0 * (i % 2)};
@@ -59,6 +64,7 @@ class StepLog : public StepTarget {
   void PolylineWidthZero() override { log.push_back("width 0"); }
 
   double s = 1.0;
+  int32_t shape = 0;
 
  private:
   static std::string Num(double v) {
@@ -89,11 +95,11 @@ TEST(LineRowTable, EveryRowOnceAndTheRestPlain) {
   std::set<int> seen;
   for (const LineRow& r : LineRows())
     for (int row : r.rows) EXPECT_TRUE(seen.insert(row).second) << row;
-  EXPECT_EQ(seen.size(), 158u);
+  EXPECT_EQ(seen.size(), 278u);
   EXPECT_EQ(*seen.begin(), 0);
-  EXPECT_EQ(*seen.rbegin(), 157);
-  for (int row : {-1, 158, 277, 278, 1000}) EXPECT_EQ(FindLineRow(row), nullptr) << row;
-  for (int row = 0; row < 158; ++row) ASSERT_NE(FindLineRow(row), nullptr) << row;
+  EXPECT_EQ(*seen.rbegin(), 277);
+  for (int row : {-1, 278, 1000}) EXPECT_EQ(FindLineRow(row), nullptr) << row;
+  for (int row = 0; row < 278; ++row) ASSERT_NE(FindLineRow(row), nullptr) << row;
 }
 
 TEST(LineRowTable, RowsThatShareABodyShareAnEntry) {
@@ -114,10 +120,11 @@ TEST(LineRowTable, OneEntityRowsWriteOneEntityAtScaleS) {
   // The rows that write the whole line as one entity and nothing else.
   std::vector<int32_t> one = ParseRowList(
       "0 to 2, 5 to 6, 8 to 22, 28 to 29, 35 to 41, 49 to 69, 71 to 103, 105, 107 to 111, "
-      "113 to 116, 124 to 126, 128 to 129, 139 to 140, 144, 149 to 155");
-  EXPECT_EQ(one.size(), 108u);
+      "113 to 116, 124 to 126, 128 to 129, 139 to 140, 144, 149 to 155, 162 to 168, "
+      "178 to 182, 186 to 192, 194 to 200, 203 to 204, 210 to 214, 216 to 262, 264 to 276");
+  EXPECT_EQ(one.size(), 201u);
   std::set<int> oneSet(one.begin(), one.end());
-  for (int row = 0; row < 158; ++row) {
+  for (int row = 0; row < 278; ++row) {
     bool single = RunDxf(row, 0.3, 2.0) == V{"entity 2"};
     EXPECT_EQ(single, oneSet.count(row) == 1) << row;
   }
@@ -232,7 +239,7 @@ TEST(LineRowTable, NonFiniteWidthsGiveFiniteSizes) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double w : {inf, -inf, nan, 1e308}) {
-    for (int row = 0; row < 158; ++row) {
+    for (int row = 0; row < 278; ++row) {
       for (const auto& s : RunScreen(row, w))
         EXPECT_TRUE(s.find("inf") == std::string::npos && s.find("nan") == std::string::npos)
             << row << " " << s;
@@ -255,6 +262,69 @@ TEST(LineRowTable, BadBodiesAreRefused) {
     EXPECT_THROW(ParseSteps(text, StepSide::Dxf), std::invalid_argument) << text;
   EXPECT_THROW(ParseRowList("3, 2 to 1"), std::invalid_argument);
   EXPECT_EQ(ParseRowList("1, 4 to 6"), (std::vector<int32_t>{1, 4, 5, 6}));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(LineRowTable, PlainRowsAndSharedBodiesOfTheLaterRows) {
+  // The rows from 176 on that draw only their base line and write one
+  // entity.
+  const std::set<int> plain = {181, 188, 190, 192, 194, 195, 196, 199, 212,
+                               214, 218, 226, 258, 259, 261, 267, 269, 276};
+  EXPECT_EQ(plain.size(), 18u);
+  for (int row = 176; row < 278; ++row) {
+    bool isPlain = RunScreen(row, 0.5) == V{"base"} && RunDxf(row, 0.5) == V{"entity 1"};
+    EXPECT_EQ(isPlain, plain.count(row) == 1) << row;
+  }
+  // The bodies told once for several rows.
+  for (const char* group : {"216 to 217", "220 to 221", "229 to 231", "232 to 234", "235 to 238",
+                            "239 to 242", "243 to 246", "247 to 250", "251 to 252", "253 to 254",
+                            "265 to 266", "162 to 163", "164, 168", "166 to 167", "170, 172"}) {
+    std::vector<int32_t> rows = ParseRowList(group);
+    for (int32_t row : rows) EXPECT_EQ(FindLineRow(row), FindLineRow(rows[0])) << group;
+  }
+  // Row 175 draws like 170 and 172 but writes its entity with its own
+  // linetype before the marks turn BYLAYER; row 161 is row 156's figure.
+  EXPECT_EQ(FindLineRow(175)->screen, FindLineRow(170)->screen);
+  EXPECT_EQ(RunDxf(170, 0), (V{"bylayer", "entity 1", "figure 8"}));
+  EXPECT_EQ(RunDxf(175, 0), (V{"entity 1", "bylayer", "figure 8"}));
+  EXPECT_EQ(FindLineRow(161)->screen, FindLineRow(156)->screen);
+  EXPECT_EQ(FindLineRow(161)->dxf, FindLineRow(156)->dxf);
+}
+
+TEST(LineRowTable, LaterRowsWorkingValues) {
+  // Rows 215 and 227 to 255 walk their vertices straight from their first
+  // step, whatever the shape.
+  for (int row = 227; row <= 255; ++row) {
+    V log = RunScreen(row, 0);
+    ASSERT_FALSE(log.empty()) << row;
+    EXPECT_EQ(log[0], "straight") << row;
+  }
+  EXPECT_EQ(RunScreen(215, 0), (V{"straight", "ticks (0,0,0,0,4,7)", "figure 16"}));
+  // Rows 193 and 263: the long ticks at least 7.5 px, and in DXF 2.5s.
+  EXPECT_EQ(RunScreen(193, 0), (V{"base", "ticks (0,90,0,0,7.5,10) (0,90,5,0,5,10)"}));
+  EXPECT_EQ(RunScreen(263, 9), (V{"base", "ticks (0,90,0,0,9,10) (90,90,5,0,5,10) (90,90,5,6.5,1.5,10)"}));
+  EXPECT_EQ(RunDxf(263, 0, 2), (V{"bylayer", "width 0", "base", "ticks (0,90,0,0,5,8) (90,90,4,0,2,8)"}));
+  // Rows 205 and 207: the first series 2 drawing units long at any s; row
+  // 277: circles of 0.5.
+  EXPECT_EQ(RunDxf(205, 0, 3)[3], "ticks (0,90,0,0,2,12) (90,90,6,0,3,12) (90,90,6,4.5,0.3,12) (0,-90,0,30,3,30)");
+  EXPECT_EQ(RunDxf(277, 0, 3), (V{"bylayer", "curve", "ticks (0,0,0,0,-0.5,30)"}));
+  // Rows 205 to 209 write their base line except on an arc; row 204 draws
+  // its base line only on a curve or an arc.
+  StepLog arc(FigureSide::Dxf, 0);
+  arc.shape = 2;
+  RunSteps(FindLineRow(206)->dxf, arc);
+  EXPECT_EQ(arc.log[2], "curve");
+  EXPECT_EQ(RunDxf(206, 0)[2], "base");
+  EXPECT_EQ(RunScreen(204, 0), V{"ticks (0,0,0,0,-2,4)"});
+  StepLog curve(FigureSide::Screen, 0);
+  curve.shape = 1;
+  RunSteps(FindLineRow(204)->screen, curve);
+  EXPECT_EQ(curve.log, (V{"base", "ticks (0,0,0,0,-2,4)"}));
 }
 
 }  // namespace
