@@ -29,8 +29,13 @@ view draws from: the program's tool qv_symbol_geometry prints each row's
 figures in block units (see its source), and this script writes them as
 entities on layer 0 without a colour, so they take the INSERT's layer and
 colour: polylines as LWPOLYLINE, ellipses as CIRCLE or ELLIPSE, black fills
-as solid HATCH, the school's character as TEXT.  Further symbol geometry
-(linetype patterns, say) can come from the same tool's output.
+as solid HATCH, the school's character as TEXT.
+
+A line-symbol code's linetype carries the dash pattern of the first row with
+that code that writes its line as one entity, from the same tool: the row's
+screen dashes and tick series at kLinetypeUnitsPerPixel (0.2) drawing units
+per pixel at linetype scale 1, so at the entity's scale s the CAD line has
+the screen's rhythm (symbols/line_linetypes.h).  Plain rows stay continuous.
 
 Run it by hand after b01.lib, b02.lib or the symbol tables change:
     cmake --build build/asan --target qv_symbol_geometry
@@ -159,10 +164,13 @@ def record_head(p, kind, handle, owner, subclass):
             (100, 'AcDbSymbolTableRecord'), (100, subclass))
 
 
-def linetype(p, handle, name, description):
-    # A continuous linetype: no dash elements.
+def linetype(p, handle, name, description, elements=()):
+    # Dash elements: dash > 0, gap < 0, dot 0; none: a continuous linetype.
     record_head(p, 'LTYPE', handle, H_LTYPE_TABLE, 'AcDbLinetypeTableRecord')
-    p.pairs((2, name), (70, 0), (3, description), (72, 65), (73, 0), (40, '0.0'))
+    p.pairs((2, name), (70, 0), (3, description), (72, 65), (73, len(elements)),
+            (40, num(sum(abs(e) for e in elements))))
+    for e in elements:
+        p.pairs((49, num(e)), (74, 0))
 
 
 def block_record(p, handle, name, layout=None):
@@ -183,20 +191,23 @@ def block(p, begin, end, record, name, body):
 
 def read_symbol_geometry(tool):
     """The figures of every point-symbol row from the program's tool: a dict
-    of row -> list of (kind, numbers, text)."""
+    of row -> list of (kind, numbers, text); and each line-symbol row's
+    linetype: a dict of row -> (writes one entity, pattern elements)."""
     out = subprocess.run([tool], check=True, stdout=subprocess.PIPE).stdout.decode('ascii')
-    rows, figures = {}, None
+    rows, figures, linetypes = {}, None, {}
     for line in out.splitlines():
         words = line.split()
         if not words or words[0].startswith('#'):
             continue
-        if words[0] == 'block':
+        if words[0] == 'linetype':
+            linetypes[int(words[1])] = (words[2] == '1', [float(w) for w in words[3:]])
+        elif words[0] == 'block':
             figures = rows.setdefault(int(words[1]), [])
         elif words[0] == 'text':
             figures.append(('text', [float(w) for w in words[1:4]], bytes.fromhex(words[4])))
         else:
             figures.append((words[0], [float(w) for w in words[1:]], None))
-    return rows
+    return rows, linetypes
 
 
 def num(v):
@@ -310,28 +321,43 @@ def vport_table(p):
     p.pair(0, 'ENDTAB')
 
 
-def ltype_table(p, line_codes, next_handle):
+def linetype_patterns(line_codes, patterns):
+    """The pattern of each line-symbol code: that of the first row with the
+    code that writes its line as one entity (the program's tool gives each
+    row's), continuous when no such row has a rhythm."""
+    out = {}
+    for row, code in enumerate(line_codes):
+        if code == 0 or str(code) in out:
+            continue
+        entity, elements = patterns.get(row, (True, []))
+        if entity:
+            out[str(code)] = elements
+    return out
+
+
+def ltype_table(p, line_codes, patterns, next_handle):
     names = ['1'] + [str(c) for c in line_codes if c != 0]
     names = unique(names)
+    chosen = linetype_patterns(line_codes, patterns)
     table_head(p, 'LTYPE', H_LTYPE_TABLE, 3 + len(names))
     linetype(p, H_LTYPE_BYBLOCK, 'ByBlock', '')
     linetype(p, H_LTYPE_BYLAYER, 'ByLayer', '')
     linetype(p, H_LTYPE_CONTINUOUS, 'Continuous', 'Solid line')
     for name in names:
-        linetype(p, next_handle, name, 'Line symbol ' + name)
+        linetype(p, next_handle, name, 'Line symbol ' + name, chosen.get(name, []))
         next_handle += 1
     p.pair(0, 'ENDTAB')
     return next_handle
 
 
-def make_pieces(point_codes, line_codes, geometry):
+def make_pieces(point_codes, line_codes, geometry, linetypes):
     handle = H_FIRST_FREE
 
     a01 = Piece()
     header(a01)
     a01.pairs((0, 'SECTION'), (2, 'TABLES'))
     vport_table(a01)
-    handle = ltype_table(a01, line_codes, handle)
+    handle = ltype_table(a01, line_codes, linetypes, handle)
     # The layer table stays open: the program writes its layer records next.
     # Group 70 is only a hint of the record count.
     table_head(a01, 'LAYER', H_LAYER_TABLE, 2)
@@ -451,10 +477,10 @@ def main(argv):
     if '--symbols' not in argv:
         print('make_dxf_templates.py: --symbols TOOL (the program\'s qv_symbol_geometry) is needed')
         return 2
-    geometry = read_symbol_geometry(argv[argv.index('--symbols') + 1])
+    geometry, linetypes = read_symbol_geometry(argv[argv.index('--symbols') + 1])
     point_codes = read_symbol_codes(os.path.join(data, 'b01.lib'))
     line_codes = read_symbol_codes(os.path.join(data, 'b02.lib'))
-    pieces = make_pieces(point_codes, line_codes, geometry)
+    pieces = make_pieces(point_codes, line_codes, geometry, linetypes)
     stale = []
     for name, text in zip(('a01.lib', 'a02.lib', 'a03.lib'), pieces):
         path = os.path.join(data, name)

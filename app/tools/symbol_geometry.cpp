@@ -11,9 +11,15 @@
 //   ellipse CX CY RX RY            an ellipse's outline
 //   fillellipse CX CY RX RY        a filled ellipse
 //   text X Y HEIGHT HEX            a text (GBK bytes in hex) below and right of (X, Y)
+// and then one line per line-symbol row, its linetype's pattern at
+// linetype scale 1 (symbols/line_linetypes.h):
+//   linetype ROW ENTITY E E ...    ENTITY 1 when the row writes one entity with
+//                                  its linetype; E dash (> 0), gap (< 0), dot (0)
 #include <cstdio>
 #include <string>
 
+#include "symbols/line_feature.h"
+#include "symbols/line_linetypes.h"
 #include "symbols/pictograms.h"
 
 int main() {
@@ -44,6 +50,12 @@ int main() {
       }
       std::printf("%s\n", line.c_str());
     }
+  }
+  for (int row = 0; row < qv::kLineRowCount; ++row) {
+    const qv::LinetypePattern p = qv::LineRowLinetype(row);
+    std::printf("linetype %d %d", row, p.entity ? 1 : 0);
+    for (double e : p.elements) std::printf(" %.6f", e + 0.0);
+    std::printf("\n");
   }
   return std::ferror(stdout) ? 1 : 0;
 }

@@ -310,25 +310,7 @@ TEST_F(MarkRows, CurveOnlyBaseAndArcsWithoutTheirArc) {
   for (const Entity& x : e) ExpectCircle(x, x.Points()[0], 0.5);
 }
 
-TEST_F(MarkRows, StraightenedRowsKeepTheRecord) {
-  for (int row : {158, 159, 160, 161, 215, 227, 230, 241, 249, 255}) {
-    for (int shape : {0, 1, 2}) {
-      TLINE l = Line(row, {{10.5, 70.5}, {10.5, 80.5}, {30.5, 80.5}, {50.5, 60.5}, {70.5, 65.5}},
-                     shape, 0.3);
-      const TLINE before = l;
-      ctx.DxfHandleCounter = 6000;
-      Write(l);
-      const std::string first = sink.Buffer();
-      const Calls drawn = Draw(l);
-      EXPECT_EQ(Draw(l), drawn) << row;
-      ctx.DxfHandleCounter = 6000;
-      Write(l);
-      EXPECT_EQ(sink.Buffer(), first) << row;
-      EXPECT_EQ(l.count, before.count) << row;
-      EXPECT_EQ(l.shape, before.shape) << row;
-      EXPECT_EQ(l.vertices, before.vertices) << row;
-    }
-  }
+TEST_F(MarkRows, StraightenedRowsWalkTheirVertices) {
   // On the screen a curve of rows 227 to 255 is walked straight: the same
   // picture as the polyline.
   TLINE curve = Line(229, {{10.5, 70.5}, {40.5, 50.5}, {70.5, 75.5}, {95.5, 40.5}}, 1);

@@ -178,7 +178,8 @@ TEST_F(LineRowFrames, FlaredFigures) {
 }
 
 TEST_F(LineRowFrames, RecordsStayAsTheyWere) {
-  for (int row : {23, 24, 70, 104, 106, 117, 118, 127, 141, 143, 156, 157}) {
+  for (int row : {23, 24, 70, 104, 106, 117, 118, 127, 141, 143, 156, 157, 158, 159, 160, 161, 215,
+                  227, 230, 241, 249, 255}) {
     for (int shape : {0, 1, 2}) {
       TLINE l = Line(row, {{10.5, 70.5}, {10.5, 80.5}, {30.5, 80.5}, {50.5, 60.5}, {70.5, 65.5}},
                      shape, 0.3);
