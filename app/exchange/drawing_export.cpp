@@ -7,6 +7,7 @@
 
 #include "core/dxf_context.h"
 #include "core/form1.h"
+#include "core/grid_cells.h"
 #include "core/map_model.h"
 #include "core/map_view.h"
 #include "core/road_view.h"
@@ -141,19 +142,13 @@ void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& 
 
 namespace {
 
-std::string CellPlace(const TTabSheet& page, const TStringGrid& g, int col, int row) {
-  std::string place = page.Caption() + " 第 " + IntToStr(row) + " 行第 " + IntToStr(col + 1) + " 列";
-  if (!g.Cell(col, 0).empty()) place += " (" + g.Cell(col, 0) + ")";
-  return place;
-}
-
 std::string NotANumber(const std::string& what, const std::string& text) {
   return what + " \"" + text + "\" 不是数字" + kNotWritten;
 }
 
 // The points of a list grid in metres, each cell checked; false with the
 // message naming the first bad cell.
-bool ReadGridPoints(const TStringGrid& g, const TTabSheet& page, const Units& units,
+bool ReadGridPoints(const TStringGrid& g, const Units& units,
                     std::vector<DrawingGridPoint>& out, std::string& fault) {
   const double k = MetresPerDisplayUnit(units.LengthUnit);
   const int cols[3] = {GridNorthColumn(units), GridEastColumn(units), 4};
@@ -162,7 +157,7 @@ bool ReadGridPoints(const TStringGrid& g, const TTabSheet& page, const Units& un
     double v[3];
     for (int i = 0; i < 3; ++i)
       if (!TryStrToFloat(g.Cell(cols[i], r), v[i])) {
-        fault = NotANumber(CellPlace(page, g, cols[i], r), g.Cell(cols[i], r));
+        fault = NotANumber(CellPlace(g, cols[i], r), g.Cell(cols[i], r));
         return;
       }
     out.push_back({v[0] * k, v[1] * k, v[2] * k});
@@ -172,22 +167,11 @@ bool ReadGridPoints(const TStringGrid& g, const TTabSheet& page, const Units& un
 
 // The road as StringGrid5 holds it, by the road grids' refill rule; false
 // with the message naming the first bad cell.
-bool ReadRoad(const TStringGrid& g, const TTabSheet& page, int coordinateOrder, TROAD& road,
-              std::string& fault) {
+bool ReadRoad(const TStringGrid& g, int coordinateOrder, TROAD& road, std::string& fault) {
   try {
     RefillRoadFromGrid(road, g, coordinateOrder);
     return true;
   } catch (const EConvertError& e) {
-    // The rows before the bad one were kept: the bad cell is in the next.
-    const int r = road.hCount + 1;
-    for (int c = 1; c <= 5; ++c) {
-      const std::string& text = g.Cell(c, r);
-      double v;
-      if ((c <= 2 || !text.empty()) && !TryStrToFloat(text, v)) {
-        fault = NotANumber(CellPlace(page, g, c, r), text);
-        return false;
-      }
-    }
     fault = e.Message() + std::string(kNotWritten);
     return false;
   }
@@ -229,15 +213,15 @@ bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fa
   }
   DrawingExtras& x = in.extras;
   if (f.CheckBox3->Checked() &&
-      !ReadGridPoints(*f.StringGrid1, *f.TabSheet1, s.units, x.knownPoints, fault))
+      !ReadGridPoints(*f.StringGrid1, s.units, x.knownPoints, fault))
     return false;
   if (f.CheckBox9->Checked() &&
-      !ReadGridPoints(*f.StringGrid2, *f.TabSheet2, s.units, x.stakeoutPoints, fault))
+      !ReadGridPoints(*f.StringGrid2, s.units, x.stakeoutPoints, fault))
     return false;
   // The road is read into a copy: the export changes no record.
   in.road = s.road;
   if (f.CheckBox11->Checked() && f.StringGrid5->RowCount() > 0) {
-    if (!ReadRoad(*f.StringGrid5, *f.TabSheet5, s.units.CoordinateOrder, in.road, fault))
+    if (!ReadRoad(*f.StringGrid5, s.units.CoordinateOrder, in.road, fault))
       return false;
     x.road = &in.road;
     x.roadMetresPerUnit = MetresPerDisplayUnit(s.units.LengthUnit);
