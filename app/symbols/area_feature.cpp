@@ -55,21 +55,29 @@ const LineRow& RowOf(int32_t symbol) {
 // the body keeps), its shape, and its own curve, computed when first needed.
 class AreaOutline {
  public:
-  AreaOutline(const TPOLYGON& a, int n) : a_(a), n_(n) {}
+  AreaOutline(const TPOLYGON& a, int n) : a_(a), n_(n), shape_(a.shape) {}
   int n() const { return n_; }
   // Shape 1 of more than three vertices walks its spline, shape 2 of three
   // or more its circle (when the first three vertices make one); any other
   // area its vertices.
-  int Shape() const { return n_ >= 3 && (a_.shape == 1 || a_.shape == 2) ? a_.shape : 0; }
+  int Shape() const { return n_ >= 3 && (shape_ == 1 || shape_ == 2) ? shape_ : 0; }
   bool Smooth() const { return Shape() == 1 && n_ > 3; }
   void Limit(int n) {
     n_ = n;
     smooth_ = false;
   }
+  // The body takes the area as a polyline from here on (the record keeps
+  // its shape).
+  void AsPolyline() {
+    shape_ = 0;
+    smooth_ = false;
+    circle_ = 0;
+  }
 
  protected:
   const TPOLYGON& a_;
   int n_;
+  int32_t shape_;  // the shape the body works with
   bool smooth_ = false;  // the spline is computed
   int circle_ = 0;       // 0 not yet computed, 1 made, -1 none
 };
@@ -117,11 +125,11 @@ class ScreenArea final : public StepTarget, public AreaOutline {
   // The curve computed; a smooth curve of two or three vertices draws its
   // straight outline all the same.
   void CurvePoints() override {
-    if (a_.shape == 1 && !Smooth()) VertexPolyline();
+    if (shape_ == 1 && !Smooth()) VertexPolyline();
     Walk();
   }
   void CurveOrPolyline() override {
-    if (a_.shape == 1 || a_.shape == 2)
+    if (shape_ == 1 || shape_ == 2)
       CurvePoints();
     else
       VertexPolyline();
@@ -176,6 +184,15 @@ class ScreenArea final : public StepTarget, public AreaOutline {
       dc_.Polyline(s_.out.pixels.data(), paths.Size(i));
     }
   }
+  void Circles(std::span<const FigureCircle> circles) override {
+    for (const FigureCircle& c : circles) {
+      const TPoint lo = ToPixel({c.x0, c.y0}), hi = ToPixel({c.x1, c.y1});
+      dc_.Ellipse(lo.x, lo.y, hi.x, hi.y);
+    }
+  }
+  void StraightShape() override { AsPolyline(); }
+  // A circle whose vertices make none is drawn as a polyline.
+  int32_t DrawnShape() const override { return shape_; }
 
   // The fill symbols inside the outline, near the view, at their unrounded
   // pixels.
@@ -277,7 +294,7 @@ class DxfArea final : public StepTarget, public AreaOutline {
   }
   void CurvePoints() override { Walk(); }
   void CurveOrPolyline() override {
-    if (a_.shape == 1 || a_.shape == 2)
+    if (shape_ == 1 || shape_ == 2)
       CurvePoints();
     else
       VertexPolyline();
@@ -316,6 +333,14 @@ class DxfArea final : public StepTarget, public AreaOutline {
       Polyline(s_.piece);
     }
   }
+  void Circles(std::span<const FigureCircle> circles) override {
+    for (const FigureCircle& c : circles)
+      WriteDxfCircle(w_, a_.layer, a_.colour, c.x0, c.y0, c.x1, c.y1, 0.0);
+  }
+  void StraightShape() override { AsPolyline(); }
+  // A circle's outline is not written where the row says so; its
+  // decorations still follow it.
+  int32_t DrawnShape() const override { return Shape(); }
   // The whole outline as one entity with the linetype at the scale: the
   // SPLINE through the vertices of a smooth curve (an LWPOLYLINE with
   // "SPLINE->PLINE") or the LWPOLYLINE of the vertices, last to first, on
@@ -373,6 +398,9 @@ class DxfArea final : public StepTarget, public AreaOutline {
           work += length / p + double(walk.size());
         }
       if (s.kind == StepKind::Figure) work += 2 * span / u_;
+      // The rungs of a band every 1.6 s at least, and a few entities on
+      // every vertex.
+      if (s.kind == StepKind::VertexFigure) work += span / u_ + 24.0 * n_;
     }
     return std::isfinite(work) ? work : HUGE_VAL;
   }

@@ -1,7 +1,7 @@
 // The area symbols as a table: for each boundary row (a row of the
 // line-symbol table) its screen body and its DXF body, side by side, in the
 // notation of symbols/line_steps.h, run by the same engine as the line
-// symbols.  Rows 0 to 156 have their own boundary; every other row draws
+// symbols.  Rows 0 to 277 have their own boundary; every other row draws
 // the plain outline (the base line on the screen, one entity in DXF).
 //
 // An area's body works on the area's own outline: "base line" is the
@@ -22,7 +22,7 @@
 
 namespace qv {
 
-constexpr int kAreaRowCount = 157;
+constexpr int kAreaRowCount = 278;
 
 // The table as written, and read into steps (once, on first use).
 std::span<const LineRowEntry> AreaRowEntries();

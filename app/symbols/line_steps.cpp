@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "symbols/line_figure_marks.h"
@@ -231,6 +232,12 @@ Step Sized(StepKind k, StepSize a, StepSize b = {}) {
 bool ReadCommonStep(std::string_view t, StepSide side, std::string_view step,
                     std::vector<Step>& out) {
   std::string_view w = side == StepSide::Screen ? "w" : "wm";
+  if (std::optional<VertexFigureId> id = FindVertexFigure(t)) {
+    Step s = Simple(StepKind::VertexFigure);
+    s.vertexFigure = *id;
+    out.push_back(s);
+    return true;
+  }
   for (const FigureName& f : kFigureNames) {
     if (t == f.name) {
       Step s = Simple(StepKind::Figure);
@@ -442,6 +449,8 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
   if (!Finite(width)) width = 0;
   auto eval = [&](const StepSize& v) { return v.Eval(unit, width); };
   FigurePaths paths;
+  VertexFigurePaths marks;
+  std::vector<PointD> vertices;
   for (const Step& s : steps) {
     switch (s.kind) {
       case StepKind::BaseLine: target.BaseLine(); break;
@@ -510,6 +519,21 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
         else
           target.BaseLine();
         break;
+      case StepKind::VertexFigure: {
+        const int needs = VertexFigureNeeds(s.vertexFigure);
+        const int n = needs > 0 ? needs : target.VertexCount();
+        if (n < 2) break;
+        vertices.resize(n);
+        if (!target.FigureVertices(n, vertices.data())) break;
+        FigureFrame f;
+        f.side = target.Side();
+        f.s = target.Unit();
+        f.view = target.FigureView();
+        BuildVertexFigure(s.vertexFigure, f, vertices, marks);
+        target.Polylines(marks.lines);
+        target.Circles(marks.circles);
+        break;
+      }
     }
   }
 }

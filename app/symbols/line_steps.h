@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "symbols/line_figures.h"
+#include "symbols/vertex_figures.h"
 
 namespace qv {
 
@@ -102,11 +103,13 @@ enum class StepKind : uint8_t {
   StraightShape,      // shape := 0: the steps that follow walk the vertices straight
   CurveLine,          // the base line of a curve or an arc; nothing for a polyline
   BaseLineUnlessArc,  // the base line, or for an arc only its points
+  VertexFigure,       // a figure drawn from the vertices themselves (vertex_figures.h)
 };
 
 struct Step {
   StepKind kind = StepKind::BaseLine;
   FigureId figure = FigureId::HatchedBand;
+  VertexFigureId vertexFigure = VertexFigureId::FlaredDoubleLineWithRungs;
   int32_t count = 0;
   StepSize a, b;
   std::vector<TickTuple> ticks;
@@ -162,6 +165,8 @@ class StepTarget {
   // The box figures generate their strokes for (null: every stroke).
   virtual const FigureBox* FigureView() const { return nullptr; }
   virtual void Polylines(const FigurePaths& paths) = 0;
+  // Circles of a figure (areas only).
+  virtual void Circles(std::span<const FigureCircle> circles) {}
 
   // Screen only.
   virtual void Dashes(double dash, double gap) {}

@@ -1,4 +1,4 @@
-// The area rows' table: every row of 0..156 once, read by the line
+// The area rows' table: every row of 0..277 once, read by the line
 // symbols' step engine, and cross-checks against the lists the symbols are
 // described by.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(AreaRows, EveryRowOnceAndNoneOutside) {
   }
   EXPECT_EQ(lines.size(), AreaRows().size());
   EXPECT_EQ(AreaRowEntries().size(), AreaRows().size());
-  for (int r : {-1, 157, 277, 278, 1000}) EXPECT_EQ(FindAreaRow(r), nullptr) << r;
+  for (int r : {-1, 278, 1000}) EXPECT_EQ(FindAreaRow(r), nullptr) << r;
   // The plain outline: the base line on the screen, one entity in DXF.
   ASSERT_EQ(PlainAreaRow().screen.size(), 1u);
   EXPECT_EQ(PlainAreaRow().screen[0].kind, StepKind::BaseLine);
@@ -32,12 +32,15 @@ TEST(AreaRows, EveryRowOnceAndNoneOutside) {
 }
 
 TEST(AreaRows, TheOneEntityRowsAreThoseOfTheLineSymbols) {
-  // The line symbols written as one entity and nothing else, within 0..156;
-  // the area's row 124 sets the width to 0 first.
+  // The line symbols written as one entity and nothing else, within 0..156,
+  // and the areas' own list of such rows within 157..277; the area's row 124
+  // sets the width to 0 first.
   std::set<int> oneEntity;
-  const int ranges[][2] = {{0, 2},    {5, 6},     {8, 22},    {28, 29},   {35, 41},
-                           {49, 69},  {71, 103},  {105, 105}, {107, 111}, {113, 116},
-                           {125, 126}, {128, 129}, {139, 140}, {144, 144}, {149, 155}};
+  const int ranges[][2] = {{0, 2},     {5, 6},     {8, 22},    {28, 29},   {35, 41},
+                           {49, 69},   {71, 103},  {105, 105}, {107, 111}, {113, 116},
+                           {125, 126}, {128, 129}, {139, 140}, {144, 144}, {149, 155},
+                           {162, 168}, {178, 182}, {186, 192}, {194, 200}, {203, 204},
+                           {210, 214}, {216, 262}, {264, 276}};
   for (auto [a, b] : ranges)
     for (int r = a; r <= b; ++r) oneEntity.insert(r);
   for (int r = 0; r < kAreaRowCount; ++r) {
@@ -53,12 +56,14 @@ TEST(AreaRows, TheOneEntityRowsAreThoseOfTheLineSymbols) {
 
 TEST(AreaRows, RowsThatKeepFewerVertices) {
   // Screen: rows 23 and 24 keep three vertices, row 70 two; in DXF also
-  // rows 104, 106, 127, 141, 143 and 156 keep three.
-  const std::set<int> three{23, 24, 104, 106, 127, 141, 143, 156};
+  // rows 104, 106, 127, 141, 143, 156, 158, 160 and 161 keep three, rows
+  // 157 and 159 two.
+  const std::set<int> three{23, 24, 104, 106, 127, 141, 143, 156, 158, 160, 161};
+  const std::set<int> two{70, 157, 159};
   for (int r = 0; r < kAreaRowCount; ++r) {
     const LineRow& row = *FindAreaRow(r);
     EXPECT_EQ(CountOf(row.screen), r == 23 || r == 24 ? 3 : r == 70 ? 2 : 0) << r;
-    EXPECT_EQ(CountOf(row.dxf), three.count(r) ? 3 : r == 70 ? 2 : 0) << r;
+    EXPECT_EQ(CountOf(row.dxf), three.count(r) ? 3 : two.count(r) ? 2 : 0) << r;
   }
 }
 

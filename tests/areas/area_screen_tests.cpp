@@ -49,7 +49,7 @@ TEST(AreaScreen, DeletedOrTooShortOrUnreadableAreasDrawNothing) {
 TEST(AreaScreen, RowsOutsideTheTableDrawThePlainOutlineByShape) {
   AreaMap m;
   const Calls plain{"Polyline 100,100 140,100 140,130 100,130 100,100"};
-  for (int row : {-1, 157, 277, 278, 1000}) EXPECT_EQ(m.Draw(m.Area(kBox, row)), plain) << row;
+  for (int row : {-1, 278, 1000}) EXPECT_EQ(m.Draw(m.Area(kBox, row)), plain) << row;
   // Row 0 is the outline too.
   EXPECT_EQ(m.Draw(m.Area(kBox, 0)), plain);
   // A smooth curve: (5 - 1) x 11 + 1 points through the vertices.

@@ -4,6 +4,7 @@
 // ezdxf (recover and audit) and ogrinfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -121,14 +122,17 @@ TEST(AreaSweep, DxfEveryRowShapeAndCountReadsCleanly) {
   ParseSymbolTable(Piece("b02.lib"), tables.LineSymbolCodes, tables.LineLibNames);
   const std::vector<int> rows = SweepRows();
   std::vector<std::string> files;
+  // Rows in batches, each batch one file of at most 100 x 8 areas.
+  constexpr size_t kBatch = 100;
+  for (size_t first = 0; first < rows.size(); first += kBatch)
   for (int shape = 0; shape < 3; ++shape) {
     for (bool splineToPolyline : {false, true}) {
       if (splineToPolyline && shape != 1) continue;
       AreaMap m;
       m.map.LayerLast = 2;
       int k = 0;
-      for (int row : rows)
-        for (int n = 1; n <= 8; ++n, ++k) {
+      for (size_t ri = first; ri < std::min(rows.size(), first + kBatch); ++ri)
+        for (int n = 1, row = rows[ri]; n <= 8; ++n, ++k) {
           const double cx = 500000 + (k % 40) * 100, cy = 3400000 + (k / 40) * 100;
           // Three neighbours of a many-sided shape lie nearly on a line: a
           // circle through them is wide, so circles are swept small.
@@ -153,8 +157,9 @@ TEST(AreaSweep, DxfEveryRowShapeAndCountReadsCleanly) {
       OutputSink sink;
       DxfWriter w(sink, m.ctx, m.map);
       WriteDrawingDxf(w, pieces, m.map, o, DrawingExtras{}, {});
-      const std::string name =
-          "areas_shape" + std::to_string(shape) + (splineToPolyline ? "_pline" : "") + ".dxf";
+      const std::string name = "areas" + std::to_string(first) + "_shape" +
+                               std::to_string(shape) + (splineToPolyline ? "_pline" : "") +
+                               ".dxf";
       files.push_back(dir.Write(name, sink.Buffer()));
     }
   }
