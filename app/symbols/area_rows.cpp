@@ -413,12 +413,7 @@ Table BuildTable() {
   for (const LineRowEntry& e : kAreaRows) {
     LineRow r = Read(e);
     r.rows = ParseRowList(e.rows);
-    for (int32_t row : r.rows) {
-      if (row < 0 || row >= kAreaRowCount || t.entryOfRow[row] >= 0)
-        throw std::invalid_argument("area row listed twice or out of range: " +
-                                    std::to_string(row));
-      t.entryOfRow[row] = static_cast<int16_t>(t.rows.size());
-    }
+    IndexRowEntry(t.entryOfRow, r.rows, t.rows.size(), "area");
     t.rows.push_back(std::move(r));
   }
   t.plain = Read(kPlain);

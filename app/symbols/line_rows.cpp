@@ -395,12 +395,7 @@ Table BuildTable() {
     r.rows = ParseRowList(e.rows);
     r.screen = ParseSteps(e.screen, StepSide::Screen);
     r.dxf = ParseSteps(e.dxf, StepSide::Dxf, DxfOfRow, &t);
-    for (int32_t row : r.rows) {
-      if (row < 0 || row >= kFirstPlainRow || t.entryOfRow[row] >= 0)
-        throw std::invalid_argument("line row listed twice or out of range: " +
-                                    std::to_string(row));
-      t.entryOfRow[row] = static_cast<int16_t>(t.rows.size());
-    }
+    IndexRowEntry(t.entryOfRow, r.rows, t.rows.size(), "line");
     t.rows.push_back(std::move(r));
   }
   return t;
@@ -443,6 +438,16 @@ std::vector<int32_t> ParseRowList(std::string_view rows) {
     if (p == end) return out;
     if (*p != ',') fail();
     ++p;
+  }
+}
+
+void IndexRowEntry(std::span<int16_t> entryOfRow, const std::vector<int32_t>& rows, size_t entry,
+                   std::string_view what) {
+  for (int32_t row : rows) {
+    if (row < 0 || static_cast<size_t>(row) >= entryOfRow.size() || entryOfRow[row] >= 0)
+      throw std::invalid_argument(std::string(what) + " row listed twice or out of range: " +
+                                  std::to_string(row));
+    entryOfRow[row] = static_cast<int16_t>(entry);
   }
 }
 

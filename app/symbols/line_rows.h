@@ -34,5 +34,10 @@ const LineRow* FindLineRow(int32_t symbol);
 // The row numbers of a row list ("0, 8, 51 to 55"); throws
 // std::invalid_argument when it cannot be read.
 std::vector<int32_t> ParseRowList(std::string_view rows);
+// Enters `entry` for each of `rows` into a row-to-entry index (-1 where a
+// row has none); throws std::invalid_argument naming `what` when a row is
+// outside the index or already has an entry.
+void IndexRowEntry(std::span<int16_t> entryOfRow, const std::vector<int32_t>& rows, size_t entry,
+                   std::string_view what);
 
 }  // namespace qv
