@@ -39,6 +39,21 @@ void AppendDxfReal(std::string& out, double value) {
   AppendFixed(out, value, 6);
 }
 
+void DxfWriter::Append(const DxfPiece& piece) {
+  const std::string_view all(piece.bytes.Buffer());
+  size_t at = 0;
+  for (size_t mark : piece.handleAt) {
+    out_.Write(all.substr(at, mark - at));
+    if (handleAt_)
+      handleAt_->push_back(out_.Buffer().size());
+    else
+      AppendHex(out_.Buffer(), static_cast<uint32_t>(ctx_.DxfHandleCounter++));
+    at = mark;
+  }
+  out_.Write(all.substr(at));
+  out_.Commit();
+}
+
 void DxfWriter::Layer(int32_t layer) {
   if (layerNames_) {
     const bool inside = layer >= 0 && static_cast<size_t>(layer) < layerNames_->size();

@@ -20,6 +20,7 @@
 namespace qv {
 
 struct MapModel;
+class DxfWriter;
 
 // Appends a real number as "%f" does (six decimals, rounded from the exact
 // binary value), or "0.000000" for a value that is not finite.
@@ -40,6 +41,16 @@ struct DxfContext {
   int32_t ElevationDecimals = 1;
 };
 
+// A run of entities formatted apart from the file (on another thread, say):
+// its bytes, and the places where entity handles go.  The handles are
+// numbered only when the piece is appended to the file (DxfWriter::Append),
+// so pieces formatted in any order give the bytes of one writer that wrote
+// them in sequence.
+struct DxfPiece {
+  OutputSink bytes;  // never opened: kept in memory
+  std::vector<size_t> handleAt;
+};
+
 // Appends DXF lines to an output sink.  Numbers are formatted in place with
 // std::to_chars: integers as "%d", reals as "%f" (never "nan" or "inf"),
 // handles as "%X".
@@ -49,12 +60,16 @@ class DxfWriter {
   DxfWriter(OutputSink& out, DxfContext& ctx) : out_(out), ctx_(ctx) {}
   DxfWriter(OutputSink& out, DxfContext& ctx, const MapModel& map)
       : out_(out), ctx_(ctx), map_(&map) {}
+  // A writer into a piece: its handles are left open (see DxfPiece).
+  DxfWriter(DxfPiece& piece, DxfContext& ctx, const MapModel* map)
+      : out_(piece.bytes), ctx_(ctx), map_(map), handleAt_(&piece.handleAt) {}
   OutputSink& sink() { return out_; }
   DxfContext& ctx() { return ctx_; }
   const MapModel* map() const { return map_; }
   // Layer names by layer index for group 8 in place of the map's (as the
   // exporting command wrote their records); an index outside them is "0".
   void SetLayerNames(const std::vector<std::string>* names) { layerNames_ = names; }
+  const std::vector<std::string>* layerNames() const { return layerNames_; }
 
   // "\r\n" + the code right-aligned in three characters.
   void Code(int code) {
@@ -105,18 +120,26 @@ class DxfWriter {
     out_.Commit();
   }
   // Group 5 with the next handle ("%X"), then the counter moves on.
-  void Handle() { Hex(5, static_cast<uint32_t>(ctx_.DxfHandleCounter++)); }
+  void Handle() {
+    if (!handleAt_) {
+      Hex(5, static_cast<uint32_t>(ctx_.DxfHandleCounter++));
+      return;
+    }
+    Code(5);
+    std::string& b = out_.Buffer();
+    b += "\r\n";
+    handleAt_->push_back(b.size());
+  }
   void Hex(int code, uint32_t value) {
     Code(code);
     std::string& b = out_.Buffer();
     b += "\r\n";
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
-    for (char* p = buf; p < r.ptr; ++p)
-      if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-    b.append(buf, r.ptr);
+    AppendHex(b, value);
     out_.Commit();
   }
+  // Appends a piece formatted apart, numbering its handles from this
+  // writer's counter.
+  void Append(const DxfPiece& piece);
   // Group 0 with the entity type and group 5 with its handle; with an owner,
   // group 330 with the fixed owner handle "1F".
   void BeginEntity(std::string_view type, bool owner) {
@@ -147,10 +170,18 @@ class DxfWriter {
   void Raw(std::string_view bytes) { out_.Write(bytes); }
 
  private:
+  static void AppendHex(std::string& b, uint32_t value) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
+    for (char* p = buf; p < r.ptr; ++p)
+      if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
+    b.append(buf, r.ptr);
+  }
   OutputSink& out_;
   DxfContext& ctx_;
   const MapModel* map_ = nullptr;
   const std::vector<std::string>* layerNames_ = nullptr;
+  std::vector<size_t>* handleAt_ = nullptr;
 };
 
 // One layer record of the layer table: flags 0, colour 7, linetype

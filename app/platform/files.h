@@ -194,6 +194,7 @@ class OutputSink {
   }
   // Direct access to the buffer for formatting in place; call Commit after.
   std::string& Buffer() { return buf_; }
+  const std::string& Buffer() const { return buf_; }
   void Commit() {
     if (buf_.size() >= kFlushAt) Flush();
   }
