@@ -73,6 +73,8 @@ const std::string& Reference() {
     w.Export();
     std::string b;
     ReadWholeFile(w.output, b);
+    // QV_BENCH_KEEP=FILE keeps a copy of the exported drawing to look at.
+    if (const char* keep = std::getenv("QV_BENCH_KEEP")) ReplaceFile(keep, b, false);
     return b;
   }();
   return bytes;
