@@ -1,9 +1,5 @@
 #include "symbols/area_rows.h"
 
-#include <array>
-#include <stdexcept>
-#include <string>
-
 namespace qv {
 
 namespace {
@@ -393,35 +389,8 @@ constexpr LineRowEntry kAreaRows[] = {
 
 constexpr LineRowEntry kPlain{"", "base line", "one entity"};
 
-struct Table {
-  std::vector<LineRow> rows;
-  std::array<int16_t, kAreaRowCount> entryOfRow;
-  LineRow plain;
-};
-
-LineRow Read(const LineRowEntry& e) {
-  LineRow r;
-  r.text = &e;
-  r.screen = ParseSteps(e.screen, StepSide::Screen);
-  r.dxf = ParseSteps(e.dxf, StepSide::Dxf);
-  return r;
-}
-
-Table BuildTable() {
-  Table t;
-  t.entryOfRow.fill(-1);
-  for (const LineRowEntry& e : kAreaRows) {
-    LineRow r = Read(e);
-    r.rows = ParseRowList(e.rows);
-    IndexRowEntry(t.entryOfRow, r.rows, t.rows.size(), "area");
-    t.rows.push_back(std::move(r));
-  }
-  t.plain = Read(kPlain);
-  return t;
-}
-
-const Table& TheTable() {
-  static const Table t = BuildTable();
+const LineRowTable& TheTable() {
+  static const LineRowTable t(kAreaRows, kAreaRowCount, "area", false);
   return t;
 }
 
@@ -429,15 +398,13 @@ const Table& TheTable() {
 
 std::span<const LineRowEntry> AreaRowEntries() { return kAreaRows; }
 
-const std::vector<LineRow>& AreaRows() { return TheTable().rows; }
+const std::vector<LineRow>& AreaRows() { return TheTable().Rows(); }
 
-const LineRow* FindAreaRow(int32_t symbol) {
-  if (symbol < 0 || symbol >= kAreaRowCount) return nullptr;
-  const Table& t = TheTable();
-  const int e = t.entryOfRow[symbol];
-  return e < 0 ? nullptr : &t.rows[e];
+const LineRow* FindAreaRow(int32_t symbol) { return TheTable().Find(symbol); }
+
+const LineRow& PlainAreaRow() {
+  static const LineRow plain = ReadLineRowBodies(kPlain);
+  return plain;
 }
-
-const LineRow& PlainAreaRow() { return TheTable().plain; }
 
 }  // namespace qv

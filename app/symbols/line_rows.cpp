@@ -1,7 +1,6 @@
 #include "symbols/line_rows.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -375,34 +374,8 @@ constexpr LineRowEntry kLineRows[] = {
 
 constexpr int kFirstPlainRow = 278;
 
-struct Table {
-  std::vector<LineRow> rows;
-  std::array<int16_t, kFirstPlainRow> entryOfRow;
-};
-
-const std::vector<Step>* DxfOfRow(int row, const void* ctx) {
-  const Table& t = *static_cast<const Table*>(ctx);
-  if (row < 0 || row >= kFirstPlainRow || t.entryOfRow[row] < 0) return nullptr;
-  return &t.rows[t.entryOfRow[row]].dxf;
-}
-
-Table BuildTable() {
-  Table t;
-  t.entryOfRow.fill(-1);
-  for (const LineRowEntry& e : kLineRows) {
-    LineRow r;
-    r.text = &e;
-    r.rows = ParseRowList(e.rows);
-    r.screen = ParseSteps(e.screen, StepSide::Screen);
-    r.dxf = ParseSteps(e.dxf, StepSide::Dxf, DxfOfRow, &t);
-    IndexRowEntry(t.entryOfRow, r.rows, t.rows.size(), "line");
-    t.rows.push_back(std::move(r));
-  }
-  return t;
-}
-
-const Table& TheTable() {
-  static const Table t = BuildTable();
+const LineRowTable& TheTable() {
+  static const LineRowTable t(kLineRows, kFirstPlainRow, "line", true);
   return t;
 }
 
@@ -441,26 +414,45 @@ std::vector<int32_t> ParseRowList(std::string_view rows) {
   }
 }
 
-void IndexRowEntry(std::span<int16_t> entryOfRow, const std::vector<int32_t>& rows, size_t entry,
-                   std::string_view what) {
-  for (int32_t row : rows) {
-    if (row < 0 || static_cast<size_t>(row) >= entryOfRow.size() || entryOfRow[row] >= 0)
-      throw std::invalid_argument(std::string(what) + " row listed twice or out of range: " +
-                                  std::to_string(row));
-    entryOfRow[row] = static_cast<int16_t>(entry);
+LineRow ReadLineRowBodies(const LineRowEntry& entry, RowResolver resolveRow, const void* ctx) {
+  LineRow r;
+  r.text = &entry;
+  r.screen = ParseSteps(entry.screen, StepSide::Screen);
+  r.dxf = ParseSteps(entry.dxf, StepSide::Dxf, resolveRow, ctx);
+  return r;
+}
+
+LineRowTable::LineRowTable(std::span<const LineRowEntry> entries, int32_t rowCount,
+                           std::string_view what, bool asRow)
+    : entryOfRow_(static_cast<size_t>(rowCount), int16_t{-1}) {
+  const RowResolver earlier = [](int row, const void* ctx) -> const std::vector<Step>* {
+    const LineRow* r = static_cast<const LineRowTable*>(ctx)->Find(row);
+    return r ? &r->dxf : nullptr;
+  };
+  for (const LineRowEntry& e : entries) {
+    LineRow r = ReadLineRowBodies(e, asRow ? earlier : nullptr, this);
+    r.rows = ParseRowList(e.rows);
+    for (int32_t row : r.rows) {
+      if (row < 0 || row >= rowCount || entryOfRow_[row] >= 0)
+        throw std::invalid_argument(std::string(what) + " row listed twice or out of range: " +
+                                    std::to_string(row));
+      entryOfRow_[row] = static_cast<int16_t>(rows_.size());
+    }
+    rows_.push_back(std::move(r));
   }
+}
+
+const LineRow* LineRowTable::Find(int32_t row) const {
+  if (row < 0 || static_cast<size_t>(row) >= entryOfRow_.size()) return nullptr;
+  const int e = entryOfRow_[row];
+  return e < 0 ? nullptr : &rows_[e];
 }
 
 std::span<const LineRowEntry> LineRowEntries() { return kLineRows; }
 
-const std::vector<LineRow>& LineRows() { return TheTable().rows; }
+const std::vector<LineRow>& LineRows() { return TheTable().Rows(); }
 
-const LineRow* FindLineRow(int32_t symbol) {
-  if (symbol < 0 || symbol >= kFirstPlainRow) return nullptr;
-  const Table& t = TheTable();
-  int e = t.entryOfRow[symbol];
-  return e < 0 ? nullptr : &t.rows[e];
-}
+const LineRow* FindLineRow(int32_t symbol) { return TheTable().Find(symbol); }
 
 // ---------------------------------------------------------------------------
 // The rows on the line frames: each row's body run by the step engine on the
