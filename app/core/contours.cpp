@@ -1,10 +1,14 @@
 #include "core/contours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/dxf_pieces.h"
 #include "core/form1.h"
 #include "core/grid_cells.h"
 #include "core/units.h"
@@ -21,12 +25,10 @@ const char* const kContourLayer = "等高线";
 const char* const kBadInterval = "等高距必须是大于0的整数";
 const char* const kNoTemplate = "不能读取DXF模板文件 ";
 
-bool Above(const Tin& tin, int32_t v) { return tin.elevation[v] >= tin.contourLevel; }
-
 // Bit k set: vertex k of the triangle lies on or above the level.
-int AboveMask(const Tin& tin, const TinTriangle& T) {
-  return int(Above(tin, T.vertex[0])) | int(Above(tin, T.vertex[1])) << 1 |
-         int(Above(tin, T.vertex[2])) << 2;
+int AboveMask(const Tin& tin, const TinTriangle& T, double level) {
+  return int(tin.elevation[T.vertex[0]] >= level) | int(tin.elevation[T.vertex[1]] >= level) << 1 |
+         int(tin.elevation[T.vertex[2]] >= level) << 2;
 }
 
 // Whether the level crosses edge k (vertex k to vertex prev(k)).
@@ -47,16 +49,17 @@ int ExitEdge(const TinTriangle& U, int mask, int32_t t) {
   return -1;
 }
 
-inline void Crossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east) {
+inline void Crossing(const Tin& tin, double level, int32_t t, int32_t k, double& north,
+                     double& east) {
   const TinTriangle& T = tin.triangles[t];
   const int32_t lo = std::min(T.vertex[k], T.vertex[TinPrev(k)]);
   const int32_t hi = std::max(T.vertex[k], T.vertex[TinPrev(k)]);
-  if (tin.elevation[hi] == tin.contourLevel) {  // the vertex itself, exactly
+  if (tin.elevation[hi] == level) {  // the vertex itself, exactly
     north = tin.north[hi];
     east = tin.east[hi];
     return;
   }
-  const double f = (tin.contourLevel - tin.elevation[lo]) / (tin.elevation[hi] - tin.elevation[lo]);
+  const double f = (level - tin.elevation[lo]) / (tin.elevation[hi] - tin.elevation[lo]);
   north = tin.north[lo] + f * (tin.north[hi] - tin.north[lo]);
   east = tin.east[lo] + f * (tin.east[hi] - tin.east[lo]);
 }
@@ -68,18 +71,18 @@ struct Walk {
   bool stopped = false;
 };
 
-// The triangles that may cross each level, level after level, in index
-// order: a triangle joins at the last level at or below its lowest vertex
-// and leaves after the last level at or below its highest, so a level costs
-// as much as the triangles it crosses (and those it only touches), not the
-// network.
-class LevelSweep {
+// The levels cut into runs that are traced apart (on worker threads), and
+// for each level the triangles that join the tracing there: a triangle
+// joins at the last level at or below its lowest vertex and leaves after the
+// last level at or below its highest, so a level costs as much as the
+// triangles it crosses (and those it only touches), not the network.  At the
+// first level of a run the triangles carried in from lower levels join too.
+class LevelBuckets {
  public:
   // Levels (first + i) x interval, i = 0 .. count - 1.
-  LevelSweep(const Tin& tin, int32_t interval, double first, int32_t count) {
+  LevelBuckets(const Tin& tin, int32_t interval, double first, int32_t count) {
     const int32_t triangles = tin.lastTriangle + 1;
     leave_.assign(triangles, -1);
-    start_.assign(static_cast<size_t>(count) + 1, 0);
     std::vector<int32_t> enter(triangles, -1);
     // Level k crosses a triangle when lo < k x interval <= hi; below 2^52
     // k x interval is exact, and as the division rounds monotonically, such
@@ -87,6 +90,8 @@ class LevelSweep {
     // every triangle takes part in every level.
     const bool exact =
         std::max(std::fabs(first), std::fabs(first + count)) * interval < 0x1p52;
+    // The triangles of each level, counted by their first and last.
+    std::vector<int64_t> change(static_cast<size_t>(count) + 1, 0);
     for (int32_t t = 0; t < triangles; ++t) {
       const int32_t* v = tin.triangles[t].vertex;
       const double a = tin.elevation[v[0]], b = tin.elevation[v[1]], c = tin.elevation[v[2]];
@@ -98,22 +103,81 @@ class LevelSweep {
       if (!(lo <= hi)) continue;
       enter[t] = static_cast<int32_t>(lo);
       leave_[t] = static_cast<int32_t>(hi);
-      ++start_[enter[t] + 1];
+      ++change[enter[t]];
+      --change[leave_[t] + 1];
     }
+    // Runs of about equal work, at most kRuns of them: a run's triangles
+    // carried in at its start are the cost of cutting there.
+    int64_t work = 0, active = 0;
+    for (int32_t i = 0; i < count; ++i) work += active += change[i];
+    const int64_t perRun = std::max<int64_t>(1, (work + kRuns - 1) / kRuns);
+    runOf_.assign(count, 0);
+    runStart_ = {0};
+    runWork_.clear();
+    int64_t done = 0;
+    active = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      runOf_[i] = static_cast<int32_t>(runStart_.size() - 1);
+      done += active += change[i];
+      if (done >= perRun && i + 1 < count) {
+        runStart_.push_back(i + 1);
+        runWork_.push_back(done);
+        done = 0;
+      }
+    }
+    runStart_.push_back(count);
+    runWork_.push_back(done);
+
+    // Each triangle joins at its first level and at the start of every
+    // later run that it still spans; in index order within a level.
+    start_.assign(static_cast<size_t>(count) + 1, 0);
+    auto joins = [&](auto&& join) {
+      for (int32_t t = 0; t < triangles; ++t) {
+        if (enter[t] < 0) continue;
+        join(enter[t], t);
+        for (int32_t r = runOf_[enter[t]] + 1; r <= runOf_[leave_[t]]; ++r) join(runStart_[r], t);
+      }
+    };
+    joins([&](int32_t level, int32_t) { ++start_[level + 1]; });
     for (int32_t i = 0; i < count; ++i) start_[i + 1] += start_[i];
-    entering_.resize(start_[count]);
+    joining_.resize(start_[count]);
     std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-    for (int32_t t = 0; t < triangles; ++t)
-      if (enter[t] >= 0) entering_[at[enter[t]]++] = t;
+    joins([&](int32_t level, int32_t t) { joining_[at[level]++] = t; });
+  }
+
+  size_t Runs() const { return runStart_.size() - 1; }
+  int32_t RunBegin(size_t r) const { return runStart_[r]; }
+  int32_t RunEnd(size_t r) const { return runStart_[r + 1]; }
+  // The triangles that run r visits, over all its levels.
+  int64_t RunWork(size_t r) const { return runWork_[r]; }
+
+ private:
+  friend class LevelSweep;
+  static constexpr int64_t kRuns = 64;
+  std::vector<int32_t> start_;    // level i's joining triangles: joining_[start_[i] .. start_[i + 1])
+  std::vector<int32_t> joining_;  // ascending within each level
+  std::vector<int32_t> leave_;    // per triangle: its last level
+  std::vector<int32_t> runStart_, runOf_;
+  std::vector<int64_t> runWork_;
+};
+
+// The triangles of each level of a run, level after level.
+class LevelSweep {
+ public:
+  void Start(const LevelBuckets& buckets, int32_t level) {
+    b_ = &buckets;
+    next_ = level;
+    active_.clear();
   }
 
   // The triangles of the next level, ascending.
   const std::vector<int32_t>& Next() {
     const int32_t i = next_++;
     merged_.clear();
-    auto in = entering_.begin() + start_[i], end = entering_.begin() + start_[i + 1];
+    const int32_t* in = b_->joining_.data() + b_->start_[i];
+    const int32_t* end = b_->joining_.data() + b_->start_[i + 1];
     for (int32_t t : active_) {
-      if (leave_[t] < i) continue;
+      if (b_->leave_[t] < i) continue;
       for (; in != end && *in < t; ++in) merged_.push_back(*in);
       merged_.push_back(t);
     }
@@ -123,58 +187,105 @@ class LevelSweep {
   }
 
  private:
-  std::vector<int32_t> start_;     // level i's joining triangles: entering_[start_[i] .. start_[i + 1])
-  std::vector<int32_t> entering_;  // ascending within each level
-  std::vector<int32_t> leave_;     // per triangle: its last level
+  const LevelBuckets* b_ = nullptr;
   std::vector<int32_t> active_, merged_;
   int32_t next_ = 0;
 };
 
+size_t RunBytes(int64_t work) {
+  return static_cast<size_t>(std::min<int64_t>(work, 1 << 20) * 100);
+}
+
+// The map image's projection of the contours (as the network fits it).
+struct ContourView {
+  bool draw = false;
+  bool bezier = true;
+  double H = 0, s = 0, originN = 0, originE = 0;
+
+  ContourView(const Tin& tin, const ContourOutput& out) {
+    if (!out.canvas || out.height <= 0) return;
+    H = out.height;
+    const double W = out.width;
+    const double spanN = tin.maxN - tin.minN, spanE = tin.maxE - tin.minE;
+    const double span = spanE >= spanN ? spanE : spanN;
+    if (!(span > 0)) return;
+    s = H / span;
+    originN = (tin.maxN + tin.minN) / 2 - H * 0.5 / s;
+    originE = (tin.maxE + tin.minE) / 2 - W * 0.5 / s;
+    draw = true;
+    bezier = out.bezier;
+  }
+};
+
+// What a level draws on the map image: its contours' pixels, one contour
+// after another, drawn in order on the calling thread once it is traced.
+struct LevelDrawing {
+  std::vector<TPoint> points;
+  std::vector<int32_t> counts;  // points per contour (a curve's padded to 3m + 1)
+  bool marked = false;
+  std::atomic<bool> ready{false};
+};
+
+// One thread's tracing workspace over the (unchanged) network.
 class Tracer {
  public:
-  Tracer(Tin& tin, ContourOutput& out) : tin_(tin), out_(out) {
-    // Outside a level every triangle is marked done; a level marks its
-    // crossed triangles open and leaves them done again.
-    std::fill(tin_.marks.begin(), tin_.marks.begin() + (tin_.lastTriangle + 1), -1);
-    masks_.resize(tin_.lastTriangle + 1);
-  }
+  Tracer(const Tin& tin, const ContourView& view)
+      : tin_(tin), view_(view), open_(static_cast<size_t>(tin.lastTriangle + 1), 0) {}
 
-  // Traces a level over the given triangles (ascending), which hold every
-  // triangle that the level crosses.
-  void Level(double level, bool marked, const std::vector<int32_t>& candidates) {
-    tin_.contourLevel = level;
-    marked_ = marked;
-    for (int32_t t : candidates) {
-      const int mask = AboveMask(tin_, tin_.triangles[t]);
-      masks_[t] = static_cast<uint8_t>(mask);
-      tin_.marks[t] = mask == 0 || mask == 7 ? -1 : 1;
+  // Traces the levels of run r: SPLINEs to dxf (when given), pixels to the
+  // drawings of the levels.
+  void Run(const LevelBuckets& buckets, size_t r, double first, int32_t interval, DxfWriter* dxf,
+           std::vector<LevelDrawing>& drawings) {
+    dxf_ = dxf;
+    sweep_.Start(buckets, buckets.RunBegin(r));
+    for (int32_t i = buckets.RunBegin(r); i < buckets.RunEnd(r); ++i) {
+      const double k = first + i;
+      drawing_ = &drawings[i];
+      drawing_->marked = std::fmod(k, 5.0) == 0;
+      Level(k * interval, sweep_.Next());
+      drawing_->ready.store(true, std::memory_order_release);
     }
-    for (int32_t t : candidates)
-      if (tin_.marks[t] != -1) Trace(t);
-    for (int32_t t : candidates) tin_.marks[t] = -1;
   }
 
  private:
-  // The contour buffer is filled from its middle, so points can be put
-  // before the first as cheaply as after the last.
-  static constexpr int32_t kMiddle = kTinTriangleSlots + 2;
+  // Traces a level over the given triangles (ascending), which hold every
+  // triangle that the level crosses.  Outside a level every triangle is
+  // done (0); a level opens its crossed triangles (their AboveMask, 1 .. 6)
+  // and leaves them done again.
+  void Level(double level, const std::vector<int32_t>& candidates) {
+    level_ = level;
+    // A contour has at most one point per triangle on each side of the
+    // middle of the buffer.
+    middle_ = static_cast<int32_t>(candidates.size()) + 2;
+    if (contourN_.size() < 2 * static_cast<size_t>(middle_)) {
+      contourN_.resize(2 * static_cast<size_t>(middle_));
+      contourE_.resize(2 * static_cast<size_t>(middle_));
+    }
+    for (int32_t t : candidates) {
+      const int mask = AboveMask(tin_, tin_.triangles[t], level);
+      open_[t] = static_cast<uint8_t>(mask == 7 ? 0 : mask);
+    }
+    for (int32_t t : candidates)
+      if (open_[t]) Trace(t);
+    for (int32_t t : candidates) open_[t] = 0;
+  }
 
   void Trace(int32_t t) {
     int32_t e1, e2;
-    CrossedEdges(masks_[t], e1, e2);
+    CrossedEdges(open_[t], e1, e2);
     if (e2 < 0) {
-      tin_.marks[t] = -1;
+      open_[t] = 0;
       return;
     }
     Walk front{t, e1, 0, 0}, back{t, e2, 0, 0};
-    Crossing(tin_, t, e1, front.headN, front.headE);
-    Crossing(tin_, t, e2, back.headN, back.headE);
+    Crossing(tin_, level_, t, e1, front.headN, front.headE);
+    Crossing(tin_, level_, t, e2, back.headN, back.headE);
     // Both crossings on one vertex: nothing to draw from here; the triangle
     // stays open for a contour that passes through the vertex.
     if (front.headN == back.headN && front.headE == back.headE) return;
-    tin_.marks[t] = -1;
-    first_ = kMiddle;
-    last_ = kMiddle + 1;
+    open_[t] = 0;
+    first_ = middle_;
+    last_ = middle_ + 1;
     Put(first_, front);
     Put(last_, back);
     while (!front.stopped || !back.stopped) {
@@ -184,7 +295,9 @@ class Tracer {
       if (Closed(front, back)) break;
     }
     const int32_t count = last_ - first_ + 1;
-    if (out_.dxf) WriteContourSpline(*out_.dxf, tin_, first_, count, marked_, spline_);
+    if (dxf_)
+      WriteContourSpline(*dxf_, tin_, level_, contourN_.data() + first_, contourE_.data() + first_,
+                         count, drawing_->marked, spline_);
     Draw(count);
   }
 
@@ -195,86 +308,122 @@ class Tracer {
   }
 
   void Put(int32_t at, const Walk& w) {
-    tin_.contourN[at] = w.headN;
-    tin_.contourE[at] = w.headE;
+    contourN_[at] = w.headN;
+    contourE_[at] = w.headE;
   }
 
   void Step(Walk& w, bool atFront) {
     const int32_t u = tin_.triangles[w.triangle].neighbour[w.edge];
-    // An open triangle of this level: its mask is this level's.
-    const int j = u < 0 || tin_.marks[u] == -1 ? -1 : ExitEdge(tin_.triangles[u], masks_[u], w.triangle);
+    // An open triangle of this level holds its mask.
+    const int j = u < 0 || !open_[u] ? -1 : ExitEdge(tin_.triangles[u], open_[u], w.triangle);
     if (j < 0) {
       w.stopped = true;
       return;
     }
-    const int32_t t = u;
-    w.triangle = t;
+    w.triangle = u;
     w.edge = j;
-    Crossing(tin_, t, j, w.headN, w.headE);
+    Crossing(tin_, level_, u, j, w.headN, w.headE);
     const int32_t end = atFront ? first_ : last_;
-    if (std::fabs(w.headN - tin_.contourN[end]) > 0.0001 ||
-        std::fabs(w.headE - tin_.contourE[end]) > 0.0001)
+    if (std::fabs(w.headN - contourN_[end]) > 0.0001 ||
+        std::fabs(w.headE - contourE_[end]) > 0.0001)
       Put(atFront ? --first_ : ++last_, w);
-    tin_.marks[t] = -1;
+    open_[u] = 0;
   }
 
   void Draw(int32_t count) {
-    DeviceContext* dc = out_.canvas;
-    if (!dc || out_.height <= 0) return;
-    const double H = out_.height, W = out_.width;
-    const double spanN = tin_.maxN - tin_.minN, spanE = tin_.maxE - tin_.minE;
-    const double span = spanE >= spanN ? spanE : spanN;
-    if (!(span > 0)) return;
-    const double s = H / span;
-    const double originN = (tin_.maxN + tin_.minN) / 2 - H * 0.5 / s;
-    const double originE = (tin_.maxE + tin_.minE) / 2 - W * 0.5 / s;
-    points_.clear();
+    if (!view_.draw) return;
+    std::vector<TPoint>& points = drawing_->points;
+    const size_t at = points.size();
     for (int32_t i = first_; i <= last_; ++i)
-      points_.push_back({SaturatePixel((tin_.contourE[i] - originE) * s),
-                         SaturatePixel(H - (tin_.contourN[i] - originN) * s)});
-    dc->SetPenColor(marked_ ? RGB(255, 0, 0) : RGB(0, 0, 255));
-    if (out_.bezier) {
+      points.push_back({SaturatePixel((contourE_[i] - view_.originE) * view_.s),
+                        SaturatePixel(view_.H - (contourN_[i] - view_.originN) * view_.s)});
+    if (view_.bezier) {
       const int32_t lastIndex = count - 1;
       const int32_t m = 3 * (lastIndex / 3 + 1) + 1;
-      points_.resize(m, points_.back());
-      dc->PolyBezier(points_.data(), m);
-    } else {
-      dc->Polyline(points_.data(), count);
+      points.resize(at + m, points.back());
+      count = m;
     }
+    drawing_->counts.push_back(count);
   }
 
-  Tin& tin_;
-  ContourOutput& out_;
-  bool marked_ = false;
-  int32_t first_ = 0, last_ = 0;
+  const Tin& tin_;
+  const ContourView& view_;
+  DxfWriter* dxf_ = nullptr;
+  LevelDrawing* drawing_ = nullptr;
+  LevelSweep sweep_;
+  double level_ = 0.0;
+  int32_t middle_ = 0, first_ = 0, last_ = 0;
+  std::vector<double> contourN_, contourE_;  // the contour, grown both ways from middle_
   CubicSpline spline_;
-  std::vector<TPoint> points_;
-  std::vector<uint8_t> masks_;  // per open triangle: AboveMask at the level
+  std::vector<uint8_t> open_;  // per triangle
 };
+
+// The workspaces of the threads that trace, each used by one at a time.
+class TracerPool {
+ public:
+  TracerPool(const Tin& tin, const ContourView& view) : tin_(tin), view_(view) {}
+
+  std::unique_ptr<Tracer> Take() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      if (!free_.empty()) {
+        std::unique_ptr<Tracer> t = std::move(free_.back());
+        free_.pop_back();
+        return t;
+      }
+    }
+    return std::make_unique<Tracer>(tin_, view_);
+  }
+  void Give(std::unique_ptr<Tracer> t) {
+    std::lock_guard<std::mutex> l(m_);
+    free_.push_back(std::move(t));
+  }
+
+ private:
+  const Tin& tin_;
+  const ContourView& view_;
+  std::mutex m_;
+  std::vector<std::unique_ptr<Tracer>> free_;
+};
+
+// Draws the contours of a level in order and lets their pixels go.
+void DrawLevel(const ContourOutput& out, LevelDrawing& d) {
+  DeviceContext* dc = out.canvas;
+  size_t at = 0;
+  for (int32_t n : d.counts) {
+    dc->SetPenColor(d.marked ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    if (out.bezier)
+      dc->PolyBezier(d.points.data() + at, n);
+    else
+      dc->Polyline(d.points.data() + at, n);
+    at += n;
+  }
+  std::vector<TPoint>().swap(d.points);
+  std::vector<int32_t>().swap(d.counts);
+}
 
 }  // namespace
 
-void ContourCrossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east) {
-  Crossing(tin, t, k, north, east);
+void ContourCrossing(const Tin& tin, double level, int32_t t, int32_t k, double& north,
+                     double& east) {
+  Crossing(tin, level, t, k, north, east);
 }
 
-bool ContourStep(const Tin& tin, int32_t& t, int32_t& k) {
+bool ContourStep(const Tin& tin, double level, int32_t& t, int32_t& k) {
   const int32_t u = tin.triangles[t].neighbour[k];
   if (u < 0) return false;
   const TinTriangle& U = tin.triangles[u];
-  const int j = ExitEdge(U, AboveMask(tin, U), t);
+  const int j = ExitEdge(U, AboveMask(tin, U, level), t);
   if (j < 0) return false;
   t = u;
   k = j;
   return true;
 }
 
-void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t count,
-                        bool marked, CubicSpline& work) {
-  const double* n = tin.contourN.data() + first;
-  const double* e = tin.contourE.data() + first;
+void WriteContourSpline(DxfWriter& dxf, const Tin& tin, double level, const double* n,
+                        const double* e, int32_t count, bool marked, CubicSpline& work) {
   FitCubicSpline(e, n, count, work);
-  const std::string L = FormatFixed(tin.contourLevel, 6);
+  const std::string L = FormatFixed(level, 6);
   dxf.BeginEntity("SPLINE", true);
   dxf.Str(100, "AcDbEntity");
   dxf.LayerName(kContourLayer);
@@ -316,18 +465,39 @@ bool ContourLevelsTraceable(const ContourLevels& levels) {
   return levels.count >= 0 && levels.count <= kMaxContourLevels;  // false for NaN
 }
 
-void TraceContours(Tin& tin, ContourOutput& out, int32_t interval) {
+void TraceContours(const Tin& tin, ContourOutput& out, int32_t interval) {
   const ContourLevels levels = CountContourLevels(tin, interval);
   if (levels.count > 0 && ContourLevelsTraceable(levels)) {
     const int32_t count = static_cast<int32_t>(levels.count);
-    Tracer tracer(tin, out);
-    LevelSweep sweep(tin, interval, levels.first, count);
-    for (int32_t i = 0; i < count; ++i) {
-      const double k = levels.first + i;
-      const double level = k * interval;
-      if (out.onLevel) out.onLevel(level);
-      tracer.Level(level, std::fmod(k, 5.0) == 0, sweep.Next());
-    }
+    const LevelBuckets buckets(tin, interval, levels.first, count);
+    const ContourView view(tin, out);
+    TracerPool pool(tin, view);
+    std::vector<LevelDrawing> drawings(count);
+    // The levels are told and drawn here, in order, as they are traced.
+    int32_t told = 0;
+    auto tell = [&] {
+      for (; told < count && drawings[told].ready.load(std::memory_order_acquire); ++told) {
+        if (out.onLevel) out.onLevel((levels.first + told) * interval);
+        if (view.draw) DrawLevel(out, drawings[told]);
+      }
+    };
+    // Without a file the runs are traced for the drawing alone.
+    OutputSink none;
+    DxfContext noneCtx;
+    DxfWriter noFile(none, noneCtx);
+    WriteDxfPieces(
+        out.dxf ? *out.dxf : noFile, buckets.Runs(),
+        [&](DxfWriter& w, size_t r) {
+          std::unique_ptr<Tracer> tracer = pool.Take();
+          // A run's text takes about 100 bytes per triangle that it
+          // visits: room for it at once rather than by doubling.
+          std::string& text = w.sink().Buffer();
+          if (out.dxf) text.reserve(text.size() + RunBytes(buckets.RunWork(r)));
+          tracer->Run(buckets, r, levels.first, interval, out.dxf ? &w : nullptr, drawings);
+          pool.Give(std::move(tracer));
+        },
+        tell);
+    tell();
   }
   if (out.onLevel) out.onLevel(std::nullopt);
 }

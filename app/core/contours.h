@@ -25,7 +25,8 @@ struct ContourOutput {
   DeviceContext* canvas = nullptr;   // the map image
   int width = 0, height = 0;         // the map image's size in pixels
   bool bezier = true;                // Bézier curves, else polylines
-  // Told each level before it is traced, and std::nullopt after the last.
+  // Told each level in order, before its contours are drawn, and
+  // std::nullopt after the last.
   std::function<void(std::optional<double> level)> onLevel;
 };
 
@@ -46,25 +47,28 @@ bool ContourLevelsTraceable(const ContourLevels& levels);
 
 // Traces every level that CountContourLevels gives, when they are
 // traceable (else none).  Each level visits only the triangles whose
-// elevations span it.
-void TraceContours(Tin& tin, ContourOutput& out, int32_t interval);
+// elevations span it.  Runs of levels are traced and formatted on worker
+// threads (see WriteDxfPieces), each with its own workspace, the network
+// only read; the file, the drawing and onLevel get them in level order on
+// the calling thread, the same as when every level is traced there.
+void TraceContours(const Tin& tin, ContourOutput& out, int32_t interval);
 
 // Moves a walk from triangle t across its edge k into the triangle there and
-// sets k to the other edge by which the level (tin.contourLevel) leaves it.
-// False, with t and k unchanged, when no triangle lies across or the level
-// has no exit there.
-bool ContourStep(const Tin& tin, int32_t& t, int32_t& k);
+// sets k to the other edge by which the level leaves it.  False, with t and
+// k unchanged, when no triangle lies across or the level has no exit there.
+bool ContourStep(const Tin& tin, double level, int32_t& t, int32_t& k);
 
 // The point where the level crosses edge k of triangle t, relative to the
 // network's origin.
-void ContourCrossing(const Tin& tin, int32_t t, int32_t k, double& north, double& east);
+void ContourCrossing(const Tin& tin, double level, int32_t t, int32_t k, double& north,
+                     double& east);
 
-// Writes the contour held in tin.contourN/E[first .. first + count - 1] as
-// one SPLINE: fit points, and the clamped cubic B-spline through them as
-// knots and control points.  A marked level (every fifth interval) gets
-// colour 1.
-void WriteContourSpline(DxfWriter& dxf, const Tin& tin, int32_t first, int32_t count,
-                        bool marked, CubicSpline& work);
+// Writes the contour through the points (north[i], east[i]), i = 0 ..
+// count - 1 (relative to the network's origin), as one SPLINE: fit points,
+// and the clamped cubic B-spline through them as knots and control points.
+// A marked level (every fifth interval) gets colour 1.
+void WriteContourSpline(DxfWriter& dxf, const Tin& tin, double level, const double* north,
+                        const double* east, int32_t count, bool marked, CubicSpline& work);
 
 // Fits the network's extents into an image of the given height: sets
 // TinViewScale (pixels per metre) and the view centre.

@@ -317,10 +317,6 @@ void InitTin(Tin& tin) {
   tin.elevation.assign(kTinPointSlots, 0.0);
   tin.triangles.assign(kTinTriangleSlots, TinTriangle{{0, 0, 0}, {-1, -1, -1}});
   tin.order.assign(kTinPointSlots, 0);
-  // A contour grows both ways from the middle of its buffer.
-  tin.contourN.assign(2 * (kTinTriangleSlots + 2), 0.0);
-  tin.contourE.assign(2 * (kTinTriangleSlots + 2), 0.0);
-  tin.marks.assign(kTinTriangleSlots, -1);
   tin.workA.assign(kTinPointSlots, 0);
   tin.workB.assign(kTinPointSlots, 0);
   tin.workH.assign(kTinPointSlots, 0);

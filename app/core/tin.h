@@ -86,13 +86,6 @@ struct Tin {
   // Extents of the stored points, relative to the origin.
   double minN = 0, maxN = 0, minE = 0, maxE = 0, minZ = 0, maxZ = 0;
 
-  // The contour tracer's workspace: the level, the points of the contour
-  // being traced (relative; it grows both ways from the middle of the
-  // buffers) and one mark per triangle.
-  double contourLevel = 0.0;
-  std::vector<double> contourN, contourE;
-  std::vector<int8_t> marks;
-
   // The network's display on the map image: pixels per metre and the centre.
   double TinViewScale = 1.0, TinViewCentreN = 0.0, TinViewCentreE = 0.0;
 

@@ -49,15 +49,16 @@ const std::vector<Point3>& SurveyPoints() {
   return pts;
 }
 
-// Wall-clock and thread CPU seconds: on a shared machine the CPU time
+// Wall-clock and CPU seconds (of every thread of the process, as the
+// contours are traced on worker threads): on a shared machine the CPU time
 // shows the work, the wall clock what a user waits.
 struct Times {
   double wall = 0, cpu = 0;
 };
 
-double ThreadSeconds() {
+double CpuSeconds() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
@@ -66,7 +67,7 @@ class Stopwatch {
   // Adds the time since the start (or the last AddTo) to t.
   void AddTo(Times& t) {
     const auto wall = std::chrono::steady_clock::now();
-    const double cpu = ThreadSeconds();
+    const double cpu = CpuSeconds();
     t.wall += std::chrono::duration<double>(wall - wall_).count();
     t.cpu += cpu - cpu_;
     wall_ = wall;
@@ -75,7 +76,7 @@ class Stopwatch {
 
  private:
   std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
-  double cpu_ = ThreadSeconds();
+  double cpu_ = CpuSeconds();
 };
 
 class SeededRandom : public TinRandom {
@@ -184,7 +185,7 @@ BENCHMARK(BM_Network)->Unit(benchmark::kMillisecond);
 
 // Every contour of the network at a 1 m interval: SPLINEs written to the
 // sink and drawn on a surface that draws nothing (the tracing and the
-// projection are measured).
+// projection are measured), the levels traced on the worker threads.
 void Contours(Tin& tin, OutputSink& sink) {
   static NullDC dc(746, 445);
   static DxfContext ctx;
@@ -220,7 +221,7 @@ void BM_NetworkAndContours(benchmark::State& state) {
   state.counters["dxf_MB"] = bytes / 1e6;
   Report(state, total);
 }
-BENCHMARK(BM_NetworkAndContours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetworkAndContours)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same with the DXF text kept in memory: the computation without the
 // disk.
@@ -241,7 +242,7 @@ void BM_NetworkAndContoursInMemory(benchmark::State& state) {
   state.counters["dxf_MB"] = bytes / 1e6;
   Report(state, total);
 }
-BENCHMARK(BM_NetworkAndContoursInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetworkAndContoursInMemory)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 #ifdef QV_WITH_CGAL
 void BM_CgalDelaunay(benchmark::State& state) {

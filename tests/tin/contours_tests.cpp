@@ -12,6 +12,7 @@
 
 #include "core/bspline.h"
 #include "core/contours.h"
+#include "core/dxf_pieces.h"
 #include "core/form1.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -289,17 +290,37 @@ TEST(TraceContours, MoreLevelsThanASurveyNeedsAreNotTraced) {
   }
 }
 
+// Traced on eight worker threads or all on the calling thread: the same
+// file, handles included, the same drawing and the same levels told, in the
+// same order.
+TEST(TraceContours, WorkerThreadsChangeNothing) {
+  Tin tin;
+  tin.random = std::make_unique<test::SeededRandom>(11);
+  BuildTin(tin, 100, true, test::PointsOf(test::Survey2000()));
+  std::vector<Traced> runs;
+  for (size_t workers : {0, 8}) {
+    SetDxfPieceWorkers(workers);
+    runs.push_back(Trace(tin, 1));
+  }
+  SetDxfPieceWorkers(static_cast<size_t>(-1));
+  EXPECT_GT(test::Splines(runs[0].dxf).size(), 200u);
+  EXPECT_TRUE(runs[0].dxf == runs[1].dxf);
+  EXPECT_EQ(runs[0].calls, runs[1].calls);
+  EXPECT_EQ(runs[0].levels, runs[1].levels);
+  EXPECT_GT(runs[0].levels.size(), 40u);
+  EXPECT_TRUE(runs[1].ended);
+}
+
 TEST(ContourStep, StopsAtTheBorder) {
   Tin tin;
   test::Build(tin, {{N0, E0, 10}, {N0, E0 + 10, 11}, {N0 + 10, E0, 13}, {N0 + 12, E0 + 12, 14}});
-  tin.contourLevel = 12;
   // Triangle 1 (A, C, B): edge 2 (B-C) leads into triangle 0, which the
   // level leaves by its edge 0 (B-D); edge 0 of triangle 1 is the border.
   int32_t t = 1, k = 2;
-  ASSERT_TRUE(ContourStep(tin, t, k));
+  ASSERT_TRUE(ContourStep(tin, 12, t, k));
   EXPECT_EQ(t, 0);
   EXPECT_EQ(k, 0);
-  EXPECT_FALSE(ContourStep(tin, t, k));
+  EXPECT_FALSE(ContourStep(tin, 12, t, k));
   EXPECT_EQ(t, 0);
 }
 
