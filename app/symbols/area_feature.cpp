@@ -15,6 +15,7 @@
 #include "symbols/area_rows.h"
 #include "symbols/line_steps.h"
 #include "symbols/pictograms.h"
+#include "symbols/view_reach.h"
 #include "symbols/dxf_entities.h"
 #include "symbols/feature_dxf.h"
 #include "symbols/fill.h"
@@ -38,6 +39,10 @@ constexpr double kMaxMitre = 10.0;
 // Margin around the view within which the screen makes dashes, hatches and
 // fill symbols (a fill symbol reaches less far from its node).
 constexpr double kViewMargin = 64.0;
+// How far beyond the view the fill's window may take a node inside the
+// outline: the margin, two spacings of slack and the even rows' shift.
+constexpr double kFillReach =
+    kViewMargin + 3 * (kScreenFillDx < 0 ? -kScreenFillDx : kScreenFillDx) + 2 * kScreenFillDy;
 
 bool VerticesValid(const TPOLYGON& a, std::span<const TPOINT> points) {
   if (a.count < 2 || static_cast<size_t>(a.count) > a.vertices.size()) return false;
@@ -193,6 +198,22 @@ class ScreenArea final : public StepTarget, public AreaOutline {
   void StraightShape() override { AsPolyline(); }
   // A circle whose vertices make none is drawn as a polyline.
   int32_t DrawnShape() const override { return shape_; }
+
+  // Whether the area can touch the surface: its outline and vertices grown
+  // by its decorations' reach, and by at least as far as the fill's window
+  // takes nodes beyond the view (so an area left out would have drawn no
+  // fill symbol, nor chosen any brush or font for one).
+  bool MayShow(std::span<const Step> steps) {
+    const int W = dc_.Width(), H = dc_.Height();
+    if (W <= 0 || H <= 0) return true;
+    ScreenExtent e;
+    e.Add(s_.vertices);
+    const double span = e.Span();
+    e.Add(Walk());
+    const double reach =
+        ScreenStepsReach(steps, Unit(), Width(), view_.ViewScale, span, kMaxMitre);
+    return e.MayShow(std::max(reach, kFillReach), W, H);
+  }
 
   // The fill symbols inside the outline, near the view, at their unrounded
   // pixels.
@@ -480,7 +501,9 @@ bool DrawAreaFeature(DeviceContext& dc, const ViewState& view, int viewHeight, i
   if (area.deleted == 1 || !VerticesValid(area, points)) return false;
   thread_local ScreenAreaScratch scratch;
   ScreenArea s(dc, view, viewHeight, viewWidth, points, area, scratch);
-  RunSteps(RowOf(area.symbol).screen, s);
+  const std::vector<Step>& steps = RowOf(area.symbol).screen;
+  if (!s.MayShow(steps)) return true;
+  RunSteps(steps, s);
   s.Fill(area.fillSymbol);
   return true;
 }

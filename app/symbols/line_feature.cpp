@@ -6,6 +6,7 @@
 #include "core/map_model.h"
 #include "core/symbol_tables.h"
 #include "symbols/feature_dxf.h"
+#include "symbols/line_rows.h"
 
 namespace qv {
 
@@ -15,7 +16,12 @@ bool DrawLineFeature(DeviceContext& dc, const ViewState& view, int viewHeight, i
   if (line.count < 2 || !LineVerticesValid(line, points)) return false;
   thread_local ScreenLineScratch scratch;
   ScreenLine L(dc, view, viewHeight, viewWidth, points, line, scratch);
-  if (line.symbol >= 0 && line.symbol < kLineRowCount && DrawLineRow(L)) return true;
+  const LineRow* row =
+      line.symbol >= 0 && line.symbol < kLineRowCount ? FindLineRow(line.symbol) : nullptr;
+  // A line that cannot touch the surface changes nothing of the device
+  // context's state: it is left out.
+  if (!L.MayShow(row ? std::span<const Step>(row->screen) : std::span<const Step>())) return true;
+  if (row && DrawLineRow(L)) return true;
   L.DrawBaseLine();
   return true;
 }

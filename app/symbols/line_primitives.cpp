@@ -6,6 +6,7 @@
 #include "core/dxf_context.h"
 #include "core/map_model.h"
 #include "symbols/dxf_entities.h"
+#include "symbols/view_reach.h"
 
 namespace qv {
 
@@ -185,6 +186,41 @@ DashWalkOptions ScreenLine::DashOptions() const {
 }
 
 std::span<const WalkPoint> ScreenLine::Walk() { return s_.walk.Walk(); }
+
+bool ScreenLine::MayShow(std::span<const Step> steps) {
+  const int W = dc_.Width(), H = dc_.Height();
+  if (W <= 0 || H <= 0) return true;
+  ScreenExtent e;
+  e.Add(s_.walk.vertices);
+  const double span = e.Span();
+  if (shape_ == 1 && s_.walk.Smooth()) e.Add(s_.walk.Points());
+  // The reach with the least mitre first: a parallel's corners are looked
+  // at only for a line that this leaves out.
+  bool parallel = false, mitred = false;
+  double reach = ScreenStepsReach(steps, u, w, viewScale_, span, 1.0, &parallel);
+  auto shows = [&](const ScreenExtent& x) {
+    if (x.MayShow(reach, W, H)) return true;
+    if (!parallel) return false;
+    if (!mitred) {
+      const double mitre =
+          std::max(OffsetMitreFactor(Walk()), OffsetMitreFactor(s_.walk.vertices));
+      reach = ScreenStepsReach(steps, u, w, viewScale_, span, mitre);
+      mitred = true;
+    }
+    return x.MayShow(reach, W, H);
+  };
+  if (shape_ == 2 && s_.walk.ArcGeometry()) {
+    // The arc lies on its circle: a line whose circle cannot show is out.
+    const Circle3& c = s_.walk.circle();
+    ScreenExtent round = e;
+    round.Add({c.cx - c.r, c.cy - c.r});
+    round.Add({c.cx + c.r, c.cy + c.r});
+    if (!shows(round)) return false;
+    s_.walk.Arc();
+    e.Add(s_.walk.Points());
+  }
+  return shows(e);
+}
 
 bool ScreenLine::DrawDashes(double a, double b) {
   std::span<const WalkPoint> walk = Walk();

@@ -51,6 +51,7 @@
 namespace qv {
 
 class DxfWriter;
+struct Step;
 struct TLINE;
 struct TPOINT;
 
@@ -214,6 +215,11 @@ class ScreenLine {
 
   // The points the decorations walk (see the file comment).
   std::span<const WalkPoint> Walk();
+  // Whether the line drawn by the steps of its row (none: the base line)
+  // can touch the surface: false only when its vertices, its curve and the
+  // reach of its decorations all lie outside (symbols/view_reach.h).  The
+  // curve it computes is the one the drawing then walks.
+  bool MayShow(std::span<const Step> steps);
   // One Polyline through walk points, truncated toward zero.
   void Polyline(std::span<const WalkPoint> pts) { DrawWalkPolyline(dc_, pts, s_.out); }
   // The work bound of the decorations (the view plus a margin).

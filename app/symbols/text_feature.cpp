@@ -1,6 +1,10 @@
 #include "symbols/text_feature.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/map_model.h"
 #include "core/view.h"
@@ -8,6 +12,24 @@
 #include "platform/text.h"
 
 namespace qv {
+
+namespace {
+
+// Whether a text from (x, y), turned about that corner, can touch the
+// surface: each byte is at most two font sizes wide (a tab at most 128
+// pixels), each line at most two high, and there are no more lines than
+// bytes.
+bool TextMayShow(const DeviceContext& dc, int x, int y, std::string_view text, const LogFont& f) {
+  const int W = dc.Width(), H = dc.Height();
+  if (W <= 0 || H <= 0) return true;
+  const double em = 2.0 * std::max({16.0, std::fabs(double(f.height)), std::fabs(double(f.width))});
+  double wide = 0;
+  for (char c : text) wide += c == '\t' ? std::max(128.0, em) : em;
+  const double reach = wide + (double(text.size()) + 1) * em + 4;
+  return x + reach >= 0 && x - reach < W && y + reach >= 0 && y - reach < H;
+}
+
+}  // namespace
 
 bool DrawTextFeature(DeviceContext& dc, const ViewState& view, int viewHeight, const TTEXT& t) {
   if (t.deleted != 0) return true;
@@ -32,16 +54,19 @@ bool DrawTextFeature(DeviceContext& dc, const ViewState& view, int viewHeight, c
   f.faceName = std::string(face.substr(0, GbkCutLength(face, 31)));
   const int x = SaturatePixel((t.east - view.ViewOriginY) * view.ViewScale);
   const int y = SaturatePixel(viewHeight - (t.north - view.ViewOriginX) * view.ViewScale);
+  const std::string_view text(t.text, strnlen(t.text, sizeof t.text));
+  // Off the surface the font, the colour and the mode are still chosen and
+  // given back as if the text were drawn.
+  const bool show = TextMayShow(dc, x, y, text, f);
   if (const HGDIOBJ font = dc.CreateFontIndirect(f)) {
     dc.SetTextColor(static_cast<TColor>(t.colour));
     dc.SetBkMode(t.backgroundMode);
     const HGDIOBJ old = dc.SelectObject(font);
-    dc.DrawText(std::string(t.text, strnlen(t.text, sizeof t.text)), {x, y, x + 1024, y + 1024},
-                DT_WORDBREAK | DT_NOCLIP);
+    if (show) dc.DrawText(std::string(text), {x, y, x + 1024, y + 1024}, DT_WORDBREAK | DT_NOCLIP);
     if (old) dc.SelectObject(old);
     dc.DeleteObject(font);
   }
-  dc.Rectangle(x - 1, y - 1, x, y + 1);
+  if (show) dc.Rectangle(x - 1, y - 1, x, y + 1);
   return true;
 }
 

@@ -31,11 +31,8 @@ void BM_RedrawFullProjectQPainter(benchmark::State& state) {
   test::TempDir dir;
   ScriptedHost host;
   TForm1 form{host};
-  test::CopyDataFiles(dir.path());
-  form.st().StartDirectory = dir.path();
-  ReadSymbolTables(host, dir.path(), form.st().symbols);
-  dir.Write("full.qvr", test::GenerateProjectFile(test::ProjectSize::FullCapacity(), 1));
-  OpenProject(form, dir.File("full.qvr"));
+  test::OpenInStartDirectory(form, host, dir, "full.qvr",
+                             test::GenerateProjectFile(test::ProjectSize::FullCapacity(), 1));
   QPainterDC dc(746, 445);
   form.Image1->Canvas = &dc;
   form.CheckBox10->SetChecked(true);

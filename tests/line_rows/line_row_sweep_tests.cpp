@@ -61,7 +61,8 @@ TEST(LineRowSweep, EveryRowShapeAndCountOnScreenAndInDxf) {
 
   ViewState view;
   view.ViewScale = 2;
-  RecordingDC dc(800, 600);
+  // No surface size: every line runs its whole body wherever it lies.
+  RecordingDC dc(0, 0);
   int next = 0;
   size_t lines = 0, calls = 0;
   for (int row = 0; row < kLineRowCount; ++row) {
@@ -133,7 +134,8 @@ TEST(LineRowSweep, DeepZoomStaysBounded) {
   view.ViewScale = 1e6;
   view.ViewOriginX = 5;
   view.ViewOriginY = 15;
-  RecordingDC dc(800, 600);
+  // No surface size: every line runs its whole body wherever it lies.
+  RecordingDC dc(0, 0);
   for (int row = 0; row < kLineRowCount; ++row) {
     for (int shape : {0, 2}) {
       TLINE l;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,16 +65,67 @@ TEST_F(LineFrames, PlainBodyByShapeOnTheScreen) {
   Draw(PixelLine({{0, 0}, {10, 10}}, 2));
   EXPECT_EQ(dc.calls,
             (std::vector<std::string>{"Polyline 0,0 10,10 20,0", "Polyline 0,0 10,10"}));
-  // Whole pixels, truncated toward zero, saturated far away.
-  dc.Clear();
+  // Whole pixels, truncated toward zero, saturated far away (drawn on a
+  // device context without a surface size, which leaves no line out).
+  RecordingDC unsized(0, 0);
   view.ViewScale = 1e6;
-  Draw(PixelLine({{0.5, 0.5}, {1e9, 0.5}}));
-  EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline 500000,-16776771 16777216,-16776771"});
+  DrawLineFeature(unsized, view, H, W, map.PointArray, PixelLine({{0.5, 0.5}, {1e9, 0.5}}));
+  EXPECT_EQ(unsized.calls,
+            std::vector<std::string>{"Polyline 500000,-16776771 16777216,-16776771"});
 }
 
-TEST_F(LineFrames, LinesOutsideTheViewAreDrawnAndWidthScalesWithTheView) {
+TEST_F(LineFrames, LinesThatCannotTouchTheSurfaceAreLeftOutAndWidthScalesWithTheView) {
+  // Wholly outside: nothing.  Partly inside: the whole line.
   EXPECT_TRUE(Draw(PixelLine({{-500, -500}, {-400, -300}})));
-  EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline -500,-500 -400,-300"});
+  EXPECT_TRUE(dc.calls.empty());
+  EXPECT_TRUE(Draw(PixelLine({{-500, -500}, {100, 100}})));
+  EXPECT_EQ(dc.calls, std::vector<std::string>{"Polyline -500,-500 100,100"});
+  // Vertices outside whose curve, parallel or ticks reach in are drawn
+  // whole, the same calls as where no line is left out; those whose
+  // drawing would not touch the surface make no call.  The arc through
+  // three vertices left of the surface bulges into it; the outer parallel
+  // of a sharp corner above it spikes down into it; ticks of 7.5 px reach in
+  // from 5 px below it.
+  struct Case {
+    std::vector<WalkPoint> pixels;
+    int32_t shape, symbol;
+    bool touches;
+  } cases[] = {
+      {{{-10, 100}, {-10, 300}, {-110, 200}}, 2, 300, true},
+      {{{-300, 100}, {-300, 300}, {-400, 200}}, 2, 300, false},
+      {{{120, -300}, {110, -20}, {100, -300}}, 0, 122, true},
+      {{{120, -300}, {110, -20}, {100, -300}}, 0, 0, false},
+      {{{400, 450}, {100, 450}}, 0, 3, true},
+      {{{400, 470}, {100, 470}}, 0, 3, false},
+  };
+  // Whether a recorded call has a point on the surface.
+  auto touches = [](const std::vector<std::string>& calls) {
+    for (const std::string& c : calls) {
+      const char* p = c.c_str();
+      while ((p = std::strpbrk(p, "-0123456789"))) {
+        char* end;
+        const long x = std::strtol(p, &end, 10);
+        if (*end != ',') {
+          p = end;
+          continue;
+        }
+        const long y = std::strtol(end + 1, &end, 10);
+        if (x >= 0 && x < W && y >= 0 && y < H) return true;
+        p = end;
+      }
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    const TLINE l = PixelLine(c.pixels, c.shape, c.symbol);
+    RecordingDC unsized(0, 0);
+    DrawLineFeature(unsized, view, H, W, map.PointArray, l);
+    EXPECT_EQ(touches(unsized.calls), c.touches) << c.pixels[0].x << "," << c.pixels[0].y;
+    dc.Clear();
+    EXPECT_TRUE(Draw(l));
+    EXPECT_EQ(dc.calls, c.touches ? unsized.calls : std::vector<std::string>{})
+        << c.pixels[0].x << "," << c.pixels[0].y;
+  }
   ScreenLineScratch scratch;
   TLINE l = PixelLine({{0, 0}, {10, 10}});
   l.width = 0.5;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/map_model.h"
 #include "core/view.h"
@@ -83,6 +85,44 @@ TEST_F(TextDrawing, ConstructedTextDrawsOnlyItsMarkAndDeletedNothing) {
   gone.deleted = 1;
   EXPECT_TRUE(DrawTextFeature(dc, view, H, gone));
   EXPECT_TRUE(dc.calls.empty());
+}
+
+TEST_F(TextDrawing, TextOffTheSurfaceDrawsNothingAndLeavesTheSameState) {
+  // Drawn on a device context without a surface size (nothing is left out)
+  // and on a sized one: the same colour, mode, font and objects after it,
+  // with or without a font selected before.
+  struct Case {
+    double north, east;
+    int angle;
+    bool shows;
+  } cases[] = {{100, 50, 0, true},      {100, -5000, 0, false}, {100, -100, 30, true},
+               {2000, 50, 0, false},     {-3, 50, 90, true},     {-3000, 400, 0, false}};
+  for (const Case& c : cases) {
+    TTEXT t;
+    std::strcpy(t.text, "road");
+    t.north = c.north;
+    t.east = c.east;
+    t.angle = c.angle;
+    t.colour = 0x123456;
+    t.backgroundMode = 2;
+    for (bool withFont : {false, true}) {
+      RecordingDC sized(746, 445), unsized(0, 0);
+      for (RecordingDC* d : {&sized, &unsized}) {
+        if (withFont) d->SelectObject(d->CreateFontIndirect(LogFont{}));
+        EXPECT_TRUE(DrawTextFeature(*d, view, H, t));
+      }
+      // Off the surface only the selections are made.
+      std::vector<std::string> expected;
+      for (const std::string& call : unsized.calls)
+        if (c.shows || call.rfind("Select ", 0) == 0) expected.push_back(call);
+      EXPECT_EQ(sized.calls, expected) << c.north << "," << c.east;
+      EXPECT_EQ(sized.TextColor(), unsized.TextColor());
+      EXPECT_EQ(sized.BkMode(), unsized.BkMode());
+      ASSERT_EQ(sized.Font() != nullptr, unsized.Font() != nullptr);
+      if (sized.Font()) EXPECT_EQ(*sized.Font(), *unsized.Font());
+      EXPECT_EQ(sized.ObjectCount(), unsized.ObjectCount());
+    }
+  }
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 
 #include "core/form1.h"
 #include "core/project_file.h"
-#include "core/symbol_tables.h"
 #include "qt/qpainter_dc.h"
 #include "support/project_generator.h"
 #include "support/test_support.h"
@@ -110,11 +109,7 @@ TEST(RedrawPixels, EveryViewDrawsThePictureOfTheFullDrawing) {
   test::TempDir dir;
   ScriptedHost host;
   TForm1 form{host};
-  test::CopyDataFiles(dir.path());
-  form.st().StartDirectory = dir.path();
-  ReadSymbolTables(host, dir.path(), form.st().symbols);
-  dir.Write("map.qvr", MakeProject());
-  ASSERT_TRUE(OpenProject(form, dir.File("map.qvr")));
+  ASSERT_TRUE(test::OpenInStartDirectory(form, host, dir, "map.qvr", MakeProject()));
   QPainterDC dc(kW, kH);
   form.Image1->Canvas = &dc;
   form.CheckBox10->SetChecked(true);

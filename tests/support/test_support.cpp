@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include "core/form1.h"
+#include "core/project_file.h"
+#include "core/symbol_tables.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +101,15 @@ ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& dir)
 ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::error_code ec;
   fs::current_path(old_, ec);
+}
+
+bool OpenInStartDirectory(TForm1& form, Host& host, const TempDir& dir, const std::string& name,
+                          const std::string& project) {
+  CopyDataFiles(dir.path());
+  form.st().StartDirectory = dir.path();
+  ReadSymbolTables(host, dir.path(), form.st().symbols);
+  dir.Write(name, project);
+  return OpenProject(form, dir.File(name));
 }
 
 }  // namespace qv::test

@@ -5,6 +5,11 @@
 #include <set>
 #include <string>
 
+namespace qv {
+class Host;
+class TForm1;
+}  // namespace qv
+
 namespace qv::test {
 
 // A fresh temporary directory, removed with everything in it at the end.
@@ -34,6 +39,12 @@ bool InChildWithFileSizeLimit(size_t limit, const std::function<bool()>& body);
 
 // Copies the start-directory files the program ships (app/data) into dir.
 void CopyDataFiles(const std::string& dir);
+
+// Makes dir the form's start directory with the shipped files and their
+// symbol tables read, writes the project bytes there as `name` and opens
+// it; false when the project does not open.
+bool OpenInStartDirectory(TForm1& form, Host& host, const TempDir& dir, const std::string& name,
+                          const std::string& project);
 
 // Runs a shell command; returns its exit status and its output (both
 // streams together).
