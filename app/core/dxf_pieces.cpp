@@ -71,47 +71,65 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
   };
   std::vector<Slot> slots(count);
   std::mutex m;
+  // Each side is woken only when the other has something for it, and only
+  // while it waits: waking a thread costs the waker a system call.
   std::condition_variable doneCv, roomCv;
   size_t next = 0, appended = 0;
   size_t failedAt = count;  // the first piece that threw
+  size_t roomWaiters = 0;   // workers waiting for room in the window
+  size_t awaited = count;   // the piece the calling thread waits for
   bool stop = false;
   std::exception_ptr error;
   // At most this many pieces wait in memory ahead of the file.
-  const size_t window = 4 * workers;
+  const size_t window = 8 * workers;
   const DxfContext start = out.ctx();
+  // Buffers of appended pieces, used again so their memory is not given
+  // back and faulted in anew for every piece.
+  std::vector<std::unique_ptr<DxfPiece>> spare;
 
   auto work = [&] {
     for (;;) {
       size_t k;
+      std::unique_ptr<DxfPiece> piece;
       {
         std::unique_lock<std::mutex> l(m);
+        ++roomWaiters;
         roomCv.wait(l, [&] { return stop || next >= failedAt || next < appended + window; });
+        --roomWaiters;
         if (stop || next >= failedAt) return;
         k = next++;
+        if (!spare.empty()) {
+          piece = std::move(spare.back());
+          spare.pop_back();
+        }
       }
-      auto piece = std::make_unique<DxfPiece>();
+      if (!piece) piece = std::make_unique<DxfPiece>();
       DxfContext c = start;
       try {
         DxfWriter w(*piece, c, out.map());
         w.SetLayerNames(out.layerNames());
         format(w, k);
       } catch (...) {
-        std::lock_guard<std::mutex> l(m);
-        if (k < failedAt) {
-          failedAt = k;
-          error = std::current_exception();
+        {
+          std::lock_guard<std::mutex> l(m);
+          if (k < failedAt) {
+            failedAt = k;
+            error = std::current_exception();
+          }
         }
         doneCv.notify_all();
         roomCv.notify_all();
         return;
       }
+      bool wake;
       {
         std::lock_guard<std::mutex> l(m);
         slots[k].piece = std::move(piece);
         slots[k].ctx = std::move(c);
         slots[k].done = true;
+        wake = awaited == k;
       }
-      doneCv.notify_all();
+      if (wake) doneCv.notify_one();
     }
   };
 
@@ -145,20 +163,28 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
           l.lock();
           if (slots[k].done || k >= failedAt) break;
         }
+        awaited = k;
         doneCv.wait_for(l, std::chrono::milliseconds(20));
+        awaited = count;
       }
       if (!slots[k].done) break;
       piece = std::move(slots[k].piece);
       c = std::move(slots[k].ctx);
     }
     out.Append(*piece);
-    piece.reset();
+    piece->bytes.Buffer().clear();
+    piece->handleAt.clear();
     if (k + 1 == count) TakeContext(out, c);
+    bool wake;
     {
       std::lock_guard<std::mutex> l(m);
       appended = k + 1;
+      spare.push_back(std::move(piece));
+      // Workers that wait for room are woken together once half the
+      // window is free, not one by one.
+      wake = roomWaiters > 0 && appended + window - next >= window / 2;
     }
-    roomCv.notify_all();
+    if (wake) roomCv.notify_all();
     if (progress) progress();
   }
   {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <unordered_set>
 
 #include "core/dxf_context.h"
+#include "core/dxf_pieces.h"
 #include "core/form1.h"
 #include "core/grid_cells.h"
 #include "core/map_model.h"
@@ -101,37 +103,86 @@ namespace {
 
 // The grids' points as point symbols on layer index 0 with colour 0.
 void WriteGridPoints(DxfWriter& w, const SymbolDxfOptions& options,
-                     const std::vector<DrawingGridPoint>& points, int32_t symbol) {
+                     std::span<const DrawingGridPoint> points, int32_t symbol) {
   if (!options.tables) return;
   for (const DrawingGridPoint& p : points)
     WriteDxfPointSymbol(w, *options.tables, 0, 0, p.north, p.east, p.elevation, symbol);
+}
+
+// The entity passes cut into pieces of about the same size of DXF text
+// (a point writes about 1 KB, a line about 2 KB, an area with its fill
+// about 20 KB), each formatted on its own.  Every feature writer sets the
+// linetype and width it uses, so a piece needs nothing of the one before.
+struct DrawingPieces {
+  enum Kind { Points, Lines, Areas, KnownPoints, StakeoutPoints };
+  struct Piece {
+    Kind kind;
+    int64_t begin, end;  // indexes [begin, end) of the kind
+  };
+  std::vector<Piece> pieces;
+
+  void Add(Kind kind, int64_t count, int64_t size) {
+    for (int64_t i = 0; i < count; i += size) pieces.push_back({kind, i, std::min(count, i + size)});
+  }
+};
+
+constexpr int64_t kPointsPerPiece = 256;
+constexpr int64_t kLinesPerPiece = 128;
+constexpr int64_t kAreasPerPiece = 12;
+constexpr int64_t kGridPointsPerPiece = 512;
+
+void WriteDrawingPiece(DxfWriter& w, const MapModel& map, const SymbolDxfOptions& options,
+                       const DrawingExtras& extras, const DrawingPieces::Piece& p) {
+  switch (p.kind) {
+    case DrawingPieces::Points:
+      for (int64_t i = p.begin; i < p.end; ++i) WriteMapPointDxf(w, options, map.PointArray[i]);
+      break;
+    case DrawingPieces::Lines:
+      for (int64_t i = p.begin; i < p.end; ++i) WriteMapLineDxf(w, options, map.LineArray[i]);
+      break;
+    case DrawingPieces::Areas:
+      for (int64_t i = p.begin; i < p.end; ++i)
+        WriteMapPolygonDxf(w, options, map.PolygonArray[i]);
+      break;
+    case DrawingPieces::KnownPoints:
+      WriteGridPoints(w, options,
+                      std::span(extras.knownPoints).subspan(p.begin, p.end - p.begin),
+                      kKnownPointSymbol);
+      break;
+    case DrawingPieces::StakeoutPoints:
+      WriteGridPoints(w, options,
+                      std::span(extras.stakeoutPoints).subspan(p.begin, p.end - p.begin),
+                      kStakeoutPointSymbol);
+      break;
+  }
 }
 
 }  // namespace
 
 void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& map,
                      const SymbolDxfOptions& options, const DrawingExtras& extras,
-                     const std::function<void()>& perFeature) {
+                     const std::function<void()>& progress) {
   const std::vector<std::string> names = DxfLayerNames(map);
   w.SetLayerNames(&names);
   w.Raw(pieces[0]);
   WriteDrawingLayerRecords(w, names, map.PointLast >= 0);
   w.Raw("\r\n");
   w.Raw(pieces[1]);
-  for (int64_t i = 0; i <= LastIndexOf(map.PointLast, map.PointArray.size()); ++i) {
-    if (perFeature) perFeature();
-    WriteMapPointDxf(w, options, map.PointArray[i]);
-  }
-  for (int64_t i = 0; i <= LastIndexOf(map.LineLast, map.LineArray.size()); ++i) {
-    if (perFeature) perFeature();
-    WriteMapLineDxf(w, options, map.LineArray[i]);
-  }
-  for (int64_t i = 0; i <= LastIndexOf(map.PolygonLast, map.PolygonArray.size()); ++i) {
-    if (perFeature) perFeature();
-    WriteMapPolygonDxf(w, options, map.PolygonArray[i]);
-  }
-  WriteGridPoints(w, options, extras.knownPoints, kKnownPointSymbol);
-  WriteGridPoints(w, options, extras.stakeoutPoints, kStakeoutPointSymbol);
+  DrawingPieces cut;
+  cut.Add(DrawingPieces::Points, LastIndexOf(map.PointLast, map.PointArray.size()) + 1,
+          kPointsPerPiece);
+  cut.Add(DrawingPieces::Lines, LastIndexOf(map.LineLast, map.LineArray.size()) + 1,
+          kLinesPerPiece);
+  cut.Add(DrawingPieces::Areas, LastIndexOf(map.PolygonLast, map.PolygonArray.size()) + 1,
+          kAreasPerPiece);
+  cut.Add(DrawingPieces::KnownPoints, static_cast<int64_t>(extras.knownPoints.size()),
+          kGridPointsPerPiece);
+  cut.Add(DrawingPieces::StakeoutPoints, static_cast<int64_t>(extras.stakeoutPoints.size()),
+          kGridPointsPerPiece);
+  WriteDxfPieces(
+      w, cut.pieces.size(),
+      [&](DxfWriter& pw, size_t k) { WriteDrawingPiece(pw, map, options, extras, cut.pieces[k]); },
+      progress);
   if (extras.road) WriteRoadDxf(*extras.road, w, extras.roadMetresPerUnit);
   w.Raw("\r\n");
   w.Raw(pieces[2]);

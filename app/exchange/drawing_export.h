@@ -81,10 +81,12 @@ SymbolDxfOptions DrawingSymbolOptions(const TForm1& form);
 
 // The whole DXF file: the first piece, the layer records, the second piece,
 // every point, line and area by its symbol, the grids' points and the road,
-// a line break and the third piece.  perFeature runs before each feature
-// (the window's pending messages).
+// a line break and the third piece.  The features are formatted in pieces
+// on worker threads (WriteDxfPieces) and reach the file in order; progress
+// runs on the calling thread between pieces and while it waits (the
+// window's pending messages).
 void WriteDrawingDxf(DxfWriter& w, const std::string pieces[3], const MapModel& map,
                      const SymbolDxfOptions& options, const DrawingExtras& extras,
-                     const std::function<void()>& perFeature);
+                     const std::function<void()>& progress);
 
 }  // namespace qv

@@ -1,8 +1,10 @@
 // A full-capacity project exported through the menu command and judged by
 // independent DXF readers: ezdxf (recover and audit, through
-// /usr/bin/python3) and ogrinfo.
+// /usr/bin/python3) and ogrinfo; formatted on worker threads, it holds the
+// bytes of one writer in sequence.
 #include <gtest/gtest.h>
 
+#include "core/dxf_pieces.h"
 #include "core/form1.h"
 #include "core/symbol_tables.h"
 #include "platform/files.h"
@@ -43,12 +45,21 @@ TEST(DrawingDxfReaders, AFullCapacityProjectReadsCleanly) {
   host.openAnswers.push_back(dir.Write("full.qvr", GenerateProjectFile(ProjectSize::FullCapacity())));
   form.Button1->Click();
   form.CheckBox11->SetChecked(true);
-  host.saveAnswers.push_back(dir.File("full.dxf"));
-  form.Get<TMenuItem>("DXF1")->Click();
+  // The same export with 8 workers and with none, from the same handle.
+  const int32_t handles = form.st().dxf.DxfHandleCounter;
+  for (const auto& [workers, name] : {std::pair<size_t, const char*>{8, "full.dxf"},
+                                      std::pair<size_t, const char*>{0, "sequential.dxf"}}) {
+    SetDxfPieceWorkers(workers);
+    form.st().dxf.DxfHandleCounter = handles;
+    host.saveAnswers.push_back(dir.File(name));
+    form.Get<TMenuItem>("DXF1")->Click();
+  }
+  SetDxfPieceWorkers(static_cast<size_t>(-1));
   ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
   ASSERT_TRUE(host.exceptions.empty()) << host.exceptions[0];
   const std::string file = dir.File("full.dxf");
   const std::string bytes = dir.Read("full.dxf");
+  ASSERT_TRUE(bytes == dir.Read("sequential.dxf")) << "the pieces differ from one writer";
 
   // The entities the program wrote: every group 0 after the section opens.
   std::string entitiesSection;
