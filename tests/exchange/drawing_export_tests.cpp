@@ -406,10 +406,10 @@ TEST(DrawingExport, PendingMessagesStartNoOtherCommand) {
   TForm1 form(host);
   host.form = &form;
   form.st().StartDirectory = dir.path();
-  form.st().map.PointLast = 2;
+  form.st().map.PointLast = 599;  // three pieces of points
   host.saveAnswers = {dir.File("a.dxf"), dir.File("b.dxf"), dir.File("c.txt")};
   form.Get<TMenuItem>("DXF1")->Click();
-  EXPECT_EQ(host.processMessagesCalls, 3);
+  EXPECT_GE(host.processMessagesCalls, 3);  // at least after each piece
   EXPECT_EQ(host.dialogFilters.size(), 1u);
   EXPECT_TRUE(FileExists(dir.File("a.dxf")));
   EXPECT_FALSE(FileExists(dir.File("b.dxf")));
