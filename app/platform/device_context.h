@@ -124,7 +124,6 @@ class DeviceContext {
   virtual void DoSelect(HGDIOBJ h) {}
   // An object is freed; its handle may come back for another object.
   virtual void DoRelease(HGDIOBJ h) {}
-  HGDIOBJ FontHandle() const { return font_; }
 
  private:
   struct Object {

@@ -15,8 +15,10 @@ namespace qv {
 
 namespace {
 
-// Laid-out texts kept per font before they are dropped and laid out anew.
+// Laid-out texts kept per font before they are dropped and laid out anew,
+// and fonts kept before all are dropped.
 constexpr size_t kMaxLaidOut = 65536;
+constexpr size_t kMaxFonts = 512;
 
 QColor ToQColor(TColor c) { return QColor(c & 255, (c >> 8) & 255, (c >> 16) & 255); }
 
@@ -311,16 +313,23 @@ void QPainterDC::DoRectangle(int l, int t, int r, int b) {
   }
 }
 
-QFont QPainterDC::SelectedFont() {
+QPainterDC::FontCache& QPainterDC::SelectedFont() {
   const LogFont* f = Font();
   if (!f) {
-    QFont font;
-    font.setPixelSize(13);
-    return font;
+    if (!defaultFont_.made) {
+      defaultFont_.font.setPixelSize(13);
+      defaultFont_.made = true;
+    }
+    return defaultFont_;
   }
-  auto it = fonts_.find(FontHandle());
-  if (it != fonts_.end()) return it->second;
-  QFont font;
+  auto it = fonts_.find(*f);
+  if (it == fonts_.end()) {
+    if (fonts_.size() >= kMaxFonts) fonts_.clear();
+    it = fonts_.emplace(*f, FontCache{}).first;
+  }
+  FontCache& c = it->second;
+  if (c.made) return c;
+  QFont& font = c.font;
   if (!f->faceName.empty()) font.setFamily(ToQt(f->faceName));
   if (f->height < 0) {
     font.setPixelSize(-f->height);  // character height
@@ -336,14 +345,16 @@ QFont QPainterDC::SelectedFont() {
   font.setItalic(f->italic != 0);
   font.setUnderline(f->underline != 0);
   font.setStrikeOut(f->strikeOut != 0);
-  return fonts_.emplace(FontHandle(), font).first->second;
+  c.made = true;
+  return c;
 }
 
 void QPainterDC::DoText(const std::string& text, const TRect& box, unsigned format) {
   QPainter& p = Painter();
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   const LogFont* lf = Font();
-  p.setFont(SelectedFont());
+  FontCache& cache = SelectedFont();
+  p.setFont(cache.font);
   p.setPen(ToQColor(TextColor()));
   p.setBackgroundMode(BkMode() == TRANSPARENT ? Qt::TransparentMode : Qt::OpaqueMode);
   p.setBackground(Qt::white);
@@ -365,7 +376,7 @@ void QPainterDC::DoText(const std::string& text, const TRect& box, unsigned form
   // once per text, width and font.
   if (escapement % 3600 == 0 && BkMode() == TRANSPARENT && w > 0 &&
       (format & ~DT_NOCLIP) == DT_WORDBREAK && (format & DT_NOCLIP)) {
-    auto& laidOut = laidOut_[FontHandle()];
+    auto& laidOut = cache.laidOut;
     if (laidOut.size() >= kMaxLaidOut) laidOut.clear();
     std::string key = text;
     key += '\0';
@@ -378,6 +389,13 @@ void QPainterDC::DoText(const std::string& text, const TRect& box, unsigned form
       layout.prepare(QTransform(), p.font());
       it = laidOut.emplace(std::move(key), std::move(layout)).first;
     }
+    // Laid out wholly off the picture (with room for glyphs that overhang
+    // their box), it draws nothing.
+    const QSizeF size = it->second.size();
+    const double slack = 2.0 * std::max(16, p.font().pixelSize());
+    if (box.left + size.width() + slack < 0 || box.left - slack >= image_.width() ||
+        box.top + size.height() + slack < 0 || box.top - slack >= image_.height())
+      return;
     p.drawStaticText(box.left, box.top, it->second);
     return;
   }

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,10 +48,6 @@ class QPainterDC : public DeviceContext {
   void DoEllipse(int l, int t, int r, int b) override;
   void DoRectangle(int l, int t, int r, int b) override;
   void DoText(const std::string& text, const TRect& box, unsigned format) override;
-  void DoRelease(HGDIOBJ h) override {
-    fonts_.erase(h);
-    laidOut_.erase(h);
-  }
 
  private:
   QPainter& Painter();
@@ -71,16 +68,23 @@ class QPainterDC : public DeviceContext {
   void Row(int64_t y, int64_t x0, int64_t x1, QRgb colour, bool invert);
   // Inverts the area of a path once.
   void InvertPath(const QPainterPath& path);
-  // The selected font (made once per font object).
-  QFont SelectedFont();
+  // What is made for one font: its QFont and the texts laid out in it (the
+  // map's labels, drawn again on every redraw), by text and width.  Kept
+  // by the font's description, so a font object freed and made again finds
+  // them.
+  struct FontCache {
+    QFont font;
+    bool made = false;
+    std::unordered_map<std::string, QStaticText> laidOut;
+  };
+  // The cache of the selected font (the default font's when none is).
+  FontCache& SelectedFont();
 
   QImage image_;
   QPainter painter_;
   bool drawn_ = false;
-  std::unordered_map<HGDIOBJ, QFont> fonts_;  // by font object, dropped when it is freed
-  // Texts laid out once for drawing again (the map's labels on every
-  // redraw), by font object (0: the default font), then by text and width.
-  std::unordered_map<HGDIOBJ, std::unordered_map<std::string, QStaticText>> laidOut_;
+  std::map<LogFont, FontCache> fonts_;
+  FontCache defaultFont_;
 };
 
 }  // namespace qv

@@ -103,13 +103,24 @@ void LineCurve::Begin(int32_t shape, bool ground) {
   ground_ = ground;
   kind_ = Kind::None;
   arcState_ = 0;
+  tangents_ = false;
   curve_.clear();
+}
+
+bool LineCurve::SmoothBulge(double& bulge) {
+  if (vertices.size() <= 3) return false;
+  if (!tangents_) SmoothCurveTangents(vertices, spline_);
+  tangents_ = true;
+  bulge = SmoothCurveBulge(vertices, spline_);
+  return true;
 }
 
 bool LineCurve::Smooth() {
   if (kind_ == Kind::Smooth) return true;
   if (vertices.size() <= 3) return false;
-  SmoothCurvePoints(vertices, curve_, spline_);
+  if (!tangents_) SmoothCurveTangents(vertices, spline_);
+  tangents_ = true;
+  SmoothCurveFromTangents(vertices, spline_, curve_);
   kind_ = Kind::Smooth;
   return true;
 }
@@ -193,7 +204,6 @@ bool ScreenLine::MayShow(std::span<const Step> steps) {
   ScreenExtent e;
   e.Add(s_.walk.vertices);
   const double span = e.Span();
-  if (shape_ == 1 && s_.walk.Smooth()) e.Add(s_.walk.Points());
   // The reach with the least mitre first: a parallel's corners are looked
   // at only for a line that this leaves out.
   bool parallel = false, mitred = false;
@@ -209,16 +219,21 @@ bool ScreenLine::MayShow(std::span<const Step> steps) {
     }
     return x.MayShow(reach, W, H);
   };
-  if (shape_ == 2 && s_.walk.ArcGeometry()) {
-    // The arc lies on its circle: a line whose circle cannot show is out.
+  // First without the curve's points: the smooth curve stays within its
+  // bulge of the vertices' box, the arc on its circle.
+  ScreenExtent coarse = e;
+  double bulge = 0;
+  const bool smooth = shape_ == 1 && s_.walk.SmoothBulge(bulge);
+  const bool arc = shape_ == 2 && s_.walk.ArcGeometry();
+  if (smooth) coarse = e.Grown(bulge);
+  if (arc) {
     const Circle3& c = s_.walk.circle();
-    ScreenExtent round = e;
-    round.Add({c.cx - c.r, c.cy - c.r});
-    round.Add({c.cx + c.r, c.cy + c.r});
-    if (!shows(round)) return false;
-    s_.walk.Arc();
-    e.Add(s_.walk.Points());
+    coarse.Add({c.cx - c.r, c.cy - c.r});
+    coarse.Add({c.cx + c.r, c.cy + c.r});
   }
+  if (!shows(coarse)) return false;
+  if (!smooth && !arc) return true;
+  e.Add(Walk());
   return shows(e);
 }
 

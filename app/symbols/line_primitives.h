@@ -135,6 +135,9 @@ class LineCurve {
 
   // Compute once; false when the line has no such curve.
   bool Smooth();
+  // How far the smooth curve reaches beyond the vertices' box (its tangents
+  // computed, the points not yet); false when the line has no such curve.
+  bool SmoothBulge(double& bulge);
   bool ArcGeometry();  // the circle and, on the ground, the ARC's sweep
   bool Arc();          // and the arc's points
   std::span<const WalkPoint> Points() const { return curve_; }
@@ -149,6 +152,7 @@ class LineCurve {
   std::vector<double> spline_;
   Kind kind_ = Kind::None;
   int arcState_ = 0;  // 0 not yet computed, 1 an arc, -1 none
+  bool tangents_ = false;  // the smooth curve's tangents are in spline_
   int32_t shape_ = 0;
   bool ground_ = false;
   Circle3 circle_;

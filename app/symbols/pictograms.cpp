@@ -482,6 +482,9 @@ class Parser {
 
 struct Table {
   std::array<std::vector<Step>, kPictogramCount> steps;
+  // The steps that choose a brush or a font: all that a pictogram off the
+  // surface does.
+  std::array<std::vector<Step>, kPictogramCount> choices;
   std::array<const char*, kPictogramCount> text{};
   Table() {
     for (const Row& row : kRows) {
@@ -496,8 +499,12 @@ struct Table {
         for (p = end; *p == ',' || *p == ' ';) ++p;
       }
     }
-    for (int i = 0; i < kPictogramCount; ++i)
+    for (int i = 0; i < kPictogramCount; ++i) {
       if (!text[i]) throw std::logic_error("pictogram table: no row for " + std::to_string(i));
+      for (const Step& s : steps[i])
+        if (s.kind == Kind::Black || s.kind == Kind::White || s.kind == Kind::Glyph)
+          choices[i].push_back(s);
+    }
   }
 };
 
@@ -528,19 +535,22 @@ const char* PictogramSteps(int32_t index) {
 bool DrawPointSymbol(DeviceContext& dc, double px, double py, int32_t index) {
   // Taken as unsigned, a negative index is above 186 as well.
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kPictogramCount)) return false;
-  const std::vector<Step>& steps = Pictograms().steps[index];
   const int X = SaturatePixel(px), Y = SaturatePixel(py);
   const int W = dc.Width(), H = dc.Height();
   // Off the surface only the brush and font are chosen, as if drawn.
   const bool visible = W <= 0 || H <= 0 ||
                        (X > -kReach && X < W + kReach && Y > -kReach && Y < H + kReach);
+  const std::vector<Step>& steps =
+      visible ? Pictograms().steps[index] : Pictograms().choices[index];
   auto x = [&](const Offset& o) {
     return o.beforeTruncation ? SaturatePixel(px + o.v) : X + static_cast<int>(o.v);
   };
   auto y = [&](const Offset& o) {
     return o.beforeTruncation ? SaturatePixel(py + o.v) : Y + static_cast<int>(o.v);
   };
-  TPoint pts[kMaxVertices];
+  // Filled step by step before use (a buffer of the thread, not cleared on
+  // every call).
+  thread_local TPoint pts[kMaxVertices];
   for (const Step& s : steps) {
     if (s.kind == Kind::Black || s.kind == Kind::White) {
       SelectNewBrush(dc, s.kind == Kind::Black ? RGB(0, 0, 0) : RGB(255, 255, 255));

@@ -73,28 +73,32 @@ bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector
   return true;
 }
 
-void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out,
-                       std::vector<double>& work, const SplinePivots& pivots) {
+namespace {
+
+// The arrays of the spline's work, indexed 1 .. n: h, lambda, mu, kappa,
+// and per coordinate rhs, g, t.
+template <class D>
+struct SplineArrays {
+  D *h, *lam, *mu, *kap, *rx, *ry, *gx, *gy, *tx, *ty;
+  SplineArrays(D* w, size_t N)
+      : h(w), lam(h + N), mu(lam + N), kap(mu + N), rx(kap + N), ry(rx + N), gx(ry + N),
+        gy(gx + N), tx(gy + N), ty(tx + N) {}
+};
+
+size_t SplineStride(size_t n) { return n + 2; }
+
+}  // namespace
+
+void SmoothCurveTangents(std::span<const WalkPoint> v, std::vector<double>& work,
+                         const SplinePivots& pivots) {
   const int n = static_cast<int>(v.size());
-  out.clear();
-  if (n < 2) {
-    out.assign(v.begin(), v.end());
-    return;
-  }
+  if (n < 2) return;
   const int m = n - 1;
-  // Arrays indexed 1 .. n: h, lambda, mu, kappa, and per coordinate rhs, g, t.
-  const size_t N = static_cast<size_t>(n) + 2;
+  const size_t N = SplineStride(v.size());
   work.assign(10 * N, 0.0);
-  double* h = work.data();
-  double* lam = h + N;
-  double* mu = lam + N;
-  double* kap = mu + N;
-  double* rx = kap + N;
-  double* ry = rx + N;
-  double* gx = ry + N;
-  double* gy = gx + N;
-  double* tx = gy + N;
-  double* ty = tx + N;
+  const SplineArrays<double> a(work.data(), N);
+  double *h = a.h, *lam = a.lam, *mu = a.mu, *kap = a.kap, *rx = a.rx, *ry = a.ry, *gx = a.gx,
+         *gy = a.gy, *tx = a.tx, *ty = a.ty;
   auto X = [&](int i) { return v[i - 1].x; };
   auto Y = [&](int i) { return v[i - 1].y; };
   for (int i = 1; i <= m; ++i) {
@@ -127,6 +131,21 @@ void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out
     tx[i] = gx[i] - kap[i] * tx[i + 1];
     ty[i] = gy[i] - kap[i] * ty[i + 1];
   }
+}
+
+void SmoothCurveFromTangents(std::span<const WalkPoint> v, const std::vector<double>& work,
+                             std::vector<WalkPoint>& out) {
+  const int n = static_cast<int>(v.size());
+  out.clear();
+  if (n < 2) {
+    out.assign(v.begin(), v.end());
+    return;
+  }
+  const int m = n - 1;
+  const SplineArrays<const double> a(work.data(), SplineStride(v.size()));
+  const double *h = a.h, *tx = a.tx, *ty = a.ty;
+  auto X = [&](int i) { return v[i - 1].x; };
+  auto Y = [&](int i) { return v[i - 1].y; };
   out.reserve(static_cast<size_t>(SmoothCurvePointCount(n)));
   for (int i = 1; i <= m; ++i) {
     out.push_back(v[i - 1]);
@@ -140,6 +159,29 @@ void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out
     }
   }
   out.push_back(v[n - 1]);
+}
+
+double SmoothCurveBulge(std::span<const WalkPoint> v, const std::vector<double>& work) {
+  const int n = static_cast<int>(v.size());
+  if (n < 2) return 0;
+  const SplineArrays<const double> a(work.data(), SplineStride(v.size()));
+  // A point of gap i is the blend of its two vertices (weights h0 + h1 = 1,
+  // both in [0, 1]) plus (t_i h2 + t_i+1 h3) h_i, and |h2|, |h3| <= 4/27.
+  double bulge = 0;
+  for (int i = 1; i < n; ++i) {
+    const double bx = (std::fabs(a.tx[i]) + std::fabs(a.tx[i + 1])) * a.h[i];
+    const double by = (std::fabs(a.ty[i]) + std::fabs(a.ty[i + 1])) * a.h[i];
+    const double b = std::max(bx, by) * (4.0 / 27.0);
+    if (!std::isfinite(b)) return HUGE_VAL;
+    bulge = std::max(bulge, b);
+  }
+  return bulge;
+}
+
+void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out,
+                       std::vector<double>& work, const SplinePivots& pivots) {
+  SmoothCurveTangents(v, work, pivots);
+  SmoothCurveFromTangents(v, work, out);
 }
 
 bool CircleThrough(WalkPoint p1, WalkPoint p2, WalkPoint p3, Circle3& c) {

@@ -181,6 +181,15 @@ inline int SmoothCurvePointCount(int n) { return n < 2 ? n : (n - 1) * kCurvePoi
 // work is scratch.
 void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out,
                        std::vector<double>& work, const SplinePivots& pivots = {});
+// The same in two steps: the curve's tangents at the vertices into work,
+// then the points from them.
+void SmoothCurveTangents(std::span<const WalkPoint> v, std::vector<double>& work,
+                         const SplinePivots& pivots = {});
+void SmoothCurveFromTangents(std::span<const WalkPoint> v, const std::vector<double>& work,
+                             std::vector<WalkPoint>& out);
+// From the tangents in work: how far at most the curve's points lie beyond
+// the box of the vertices, in x or y (HUGE_VAL when not finite).
+double SmoothCurveBulge(std::span<const WalkPoint> v, const std::vector<double>& work);
 
 // ---- Arc and circle through three points ----------------------------------
 
