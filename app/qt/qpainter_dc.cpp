@@ -77,6 +77,10 @@ void WalkLine(int64_t major0, int64_t minor0, int64_t dMajor, int64_t dMinor, in
 // w x h picture.
 template <class Plot>
 void WalkSegment(TPoint a, TPoint b, int64_t w, int64_t h, Plot&& plot) {
+  // Every pixel lies in the box of the two ends.
+  if (std::max(a.x, b.x) < 0 || std::min<int64_t>(a.x, b.x) >= w || std::max(a.y, b.y) < 0 ||
+      std::min<int64_t>(a.y, b.y) >= h)
+    return;
   const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
   if (std::llabs(dx) >= std::llabs(dy)) {
     WalkLine(a.x, a.y, dx, dy, w, h, plot);
@@ -150,9 +154,8 @@ void QPainterDC::ThinPath(const TPoint* pts, int n, bool closed) {
     *p = invert ? (~*p | 0xFF000000u) : colour;
   };
   const int segments = closed ? n : n - 1;
-  for (int i = 0; i < segments; ++i) {
-    WalkSegment(pts[i], pts[(i + 1) % n], image_.width(), image_.height(), plot);
-  }
+  const int64_t w = image_.width(), h = image_.height();
+  for (int i = 0; i < segments; ++i) WalkSegment(pts[i], pts[i + 1 < n ? i + 1 : 0], w, h, plot);
 }
 
 void QPainterDC::InvertPath(const QPainterPath& path) {
@@ -237,17 +240,27 @@ void QPainterDC::ThinEllipse(int l, int t, int r, int b) {
     x1 = static_cast<int64_t>(std::floor(cx + half - 0.5));
     return x0 <= x1;
   };
+  // Its pixels lie within the box: one wholly beside the picture draws none.
+  if (r <= 0 || l >= image_.width()) return;
   const QRgb pen = ToQColor(PenColor()).rgb(), brush = ToQColor(BrushColor()).rgb();
   const int64_t top = std::max<int64_t>(t, 0), bottom = std::min<int64_t>(b, image_.height());
+  // The spans of the rows above, at and below y, each computed once.
+  int64_t u0 = 0, u1 = 0, a0 = 0, a1 = 0, d0 = 0, d1 = 0;
+  bool up = false, at = top < bottom && span(top, a0, a1), down = false;
+  if (top < bottom) up = span(top - 1, u0, u1);
   for (int64_t y = top; y < bottom; ++y) {
-    int64_t a0, a1, u0, u1, d0, d1;
-    if (!span(y, a0, a1)) continue;
+    if (y > top) {
+      up = at, u0 = a0, u1 = a1;
+      at = down, a0 = d0, a1 = d1;
+    }
+    down = span(y + 1, d0, d1);
+    if (!at) continue;
     if (Inverting()) {
       Row(y, a0, a1, 0, true);
       continue;
     }
     int64_t in0 = a1 + 1, in1 = a1;  // the inner run: none on the first and last rows
-    if (span(y - 1, u0, u1) && span(y + 1, d0, d1)) {
+    if (up && down) {
       in0 = std::max({a0 + 1, u0, d0});
       in1 = std::min({a1 - 1, u1, d1});
     }

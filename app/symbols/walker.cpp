@@ -1,13 +1,45 @@
 #include "symbols/walker.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/geometry.h"
 
 namespace qv {
+
+namespace {
+
+// The same double, bit for bit (so -0 and 0 differ, and a NaN matches itself).
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
 
 namespace walk_detail {
 
 bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v) {
   return ClipSegmentToView(a.x, a.y, b.x, b.y, v.width, v.height) == 0;
+}
+
+void CosSin(double r, double& c, double& s) {
+  // The tick series turn by a few fixed angles, asked for on every line:
+  // the last answers are kept.
+  struct Entry {
+    double r, c, s;
+  };
+  constexpr int kEntries = 8;
+  thread_local Entry kept[kEntries];
+  thread_local int used = 0, next = 0;
+  for (int i = 0; i < used; ++i)
+    if (SameBits(kept[i].r, r)) {
+      c = kept[i].c;
+      s = kept[i].s;
+      return;
+    }
+  c = std::cos(r);
+  s = std::sin(r);
+  kept[next] = {r, c, s};
+  next = (next + 1) % kEntries;
+  used = std::max(used, next == 0 ? kEntries : next);
 }
 
 }  // namespace walk_detail
@@ -213,10 +245,22 @@ void ArcPoints(const Circle3& c, double from, double to, int count, std::vector<
 void CirclePoints(const Circle3& c, double step, int count, bool reversed,
                   std::vector<WalkPoint>& out) {
   out.resize(count > 0 ? static_cast<size_t>(count) : 0);
-  for (int i = 0; i < count; ++i) {
-    const double phi = i * step;
-    out[reversed ? count - 1 - i : i] = {c.cx + c.r * std::cos(phi), c.cy + c.r * std::sin(phi)};
+  // Every circle takes the same angles: their cosines and sines are kept
+  // for the last step and count.
+  thread_local std::vector<WalkPoint> unit;
+  thread_local double unitStep = 0;
+  thread_local bool unitSet = false;
+  if (!unitSet || !SameBits(unitStep, step) || unit.size() != out.size()) {
+    unit.resize(out.size());
+    for (int i = 0; i < count; ++i) {
+      const double phi = i * step;
+      unit[i] = {std::cos(phi), std::sin(phi)};
+    }
+    unitStep = step;
+    unitSet = true;
   }
+  for (int i = 0; i < count; ++i)
+    out[reversed ? count - 1 - i : i] = {c.cx + c.r * unit[i].x, c.cy + c.r * unit[i].y};
 }
 
 void ScreenArcSweep(const Circle3& c, WalkPoint p1, WalkPoint p2, WalkPoint p3, double& from,

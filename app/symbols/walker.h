@@ -233,6 +233,8 @@ inline double GroundArcDegrees(double radians) { return radians * 180.0 / 3.1415
 
 namespace walk_detail {
 bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v);
+// cos r and sin r, the same as std::cos and std::sin.
+void CosSin(double r, double& c, double& s);
 }  // namespace walk_detail
 
 template <class Emit>
@@ -252,7 +254,9 @@ void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickW
   // and beta: rotations fixed for the series.
   const double ra = o.turn * s.offsetAngle * kWalkPi / 180.0;
   const double rb = o.turn * s.strokeAngle * kWalkPi / 180.0;
-  const double ca = std::cos(ra), sa = std::sin(ra), cb = std::cos(rb), sb = std::sin(rb);
+  double ca, sa, cb, sb;
+  walk_detail::CosSin(ra, ca, sa);
+  walk_detail::CosSin(rb, cb, sb);
   double phase = s.start;
   const size_t m = walk.size();
   for (size_t i = 0; i + 1 < m; ++i) {
