@@ -181,17 +181,18 @@ class ScreenArea final : public StepTarget, public AreaOutline {
     return true;
   }
   const FigureBox* FigureView() const override { return &box_; }
+  // A figure's polylines, then its circles.
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
+      if (paths.IsCircle(i)) continue;
       const WalkPoint* p = paths.At(i);
       s_.out.pixels.resize(paths.Size(i));
       for (int k = 0; k < paths.Size(i); ++k) s_.out.pixels[k] = ToPixel({p[k].x, p[k].y});
       dc_.Polyline(s_.out.pixels.data(), paths.Size(i));
     }
-  }
-  void Circles(std::span<const FigureCircle> circles) override {
-    for (const FigureCircle& c : circles) {
-      const TPoint lo = ToPixel({c.x0, c.y0}), hi = ToPixel({c.x1, c.y1});
+    for (int i = 0; i < paths.Count(); ++i) {
+      if (!paths.IsCircle(i)) continue;
+      const TPoint lo = ToPixel(paths.At(i)[0]), hi = ToPixel(paths.At(i)[1]);
       dc_.Ellipse(lo.x, lo.y, hi.x, hi.y);
     }
   }
@@ -346,17 +347,20 @@ class DxfArea final : public StepTarget, public AreaOutline {
     for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
     return true;
   }
+  // A figure's polylines, then its circles.
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
+      if (paths.IsCircle(i)) continue;
       const WalkPoint* p = paths.At(i);
       s_.piece.resize(paths.Size(i));
       for (int k = 0; k < paths.Size(i); ++k) s_.piece[k] = {p[k].x, p[k].y};
       Polyline(s_.piece);
     }
-  }
-  void Circles(std::span<const FigureCircle> circles) override {
-    for (const FigureCircle& c : circles)
-      WriteDxfCircle(w_, a_.layer, a_.colour, c.x0, c.y0, c.x1, c.y1, 0.0);
+    for (int i = 0; i < paths.Count(); ++i) {
+      if (!paths.IsCircle(i)) continue;
+      const WalkPoint a = paths.At(i)[0], b = paths.At(i)[1];
+      WriteDxfCircle(w_, a_.layer, a_.colour, a.x, a.y, b.x, b.y, 0.0);
+    }
   }
   void StraightShape() override { AsPolyline(); }
   // A circle's outline is not written where the row says so; its

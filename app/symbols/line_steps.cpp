@@ -449,7 +449,6 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
   if (!Finite(width)) width = 0;
   auto eval = [&](const StepSize& v) { return v.Eval(unit, width); };
   FigurePaths paths;
-  VertexFigurePaths marks;
   std::vector<PointD> vertices;
   for (const Step& s : steps) {
     switch (s.kind) {
@@ -529,9 +528,8 @@ void RunSteps(std::span<const Step> steps, StepTarget& target) {
         f.side = target.Side();
         f.s = target.Unit();
         f.view = target.FigureView();
-        BuildVertexFigure(s.vertexFigure, f, vertices, marks);
-        target.Polylines(marks.lines);
-        target.Circles(marks.circles);
+        BuildVertexFigure(s.vertexFigure, f, vertices, paths);
+        target.Polylines(paths);
         break;
       }
     }

@@ -164,9 +164,8 @@ class StepTarget {
   virtual bool FigureVertices(int n, WalkPoint* out) = 0;
   // The box figures generate their strokes for (null: every stroke).
   virtual const FigureBox* FigureView() const { return nullptr; }
+  // A figure's paths: polylines, and circles where a path is marked round.
   virtual void Polylines(const FigurePaths& paths) = 0;
-  // Circles of a figure (areas only).
-  virtual void Circles(std::span<const FigureCircle> circles) {}
 
   // Screen only.
   virtual void Dashes(double dash, double gap) {}

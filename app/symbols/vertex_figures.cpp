@@ -40,11 +40,11 @@ PointD OffsetStart(double d, PointD a, PointD b) {
 
 class Out {
  public:
-  explicit Out(VertexFigurePaths& o) : o_(o) {}
+  explicit Out(FigurePaths& o) : o_(o) {}
   void Add(std::initializer_list<PointD> pts) {
     for (const PointD& p : pts)
       if (!Finite(p)) return;
-    o_.lines.Add(pts);
+    o_.Add(pts);
   }
   void Line(PointD a, PointD b) { Add({a, b}); }
   // The segment a-b moved by d.
@@ -56,12 +56,12 @@ class Out {
   void Circle(PointD c, double r) { Box(c.x - r, c.y - r, c.x + r, c.y + r); }
   void Box(double x0, double y0, double x1, double y1) {
     if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))
-      o_.circles.push_back({x0, y0, x1, y1});
+      o_.AddEllipseBox({x0, y0}, {x1, y1});
   }
-  FigurePaths& lines() { return o_.lines; }
+  FigurePaths& paths() { return o_; }
 
  private:
-  VertexFigurePaths& o_;
+  FigurePaths& o_;
 };
 
 // ---- The bands on the first edges ------------------------------------------
@@ -70,7 +70,7 @@ class Out {
 // each end, the first on the end itself: 3 px / s apart.
 void FlaredDoubleLineWithRungs(const FigureFrame& f, std::span<const PointD> v, Out& out) {
   if (v.size() < 3) return;
-  FlaredDoubleLine(f, v.data(), false, out.lines());
+  FlaredDoubleLine(f, v.data(), false, out.paths());
   const PointD p0 = v[0], p1 = v[1];
   PointD q0, q1;
   Offset(SignedDistanceToLine(p0.x, p0.y, p1.x, p1.y, v[2].x, v[2].y), p0, p1, q0, q1);
@@ -86,7 +86,7 @@ void FlaredSegmentWithRungs(const FigureFrame& f, std::span<const PointD> v, Out
   const PointD p0 = v[0], p1 = v[1];
   double hi, lo, unit;
   if (OnScreen(f)) {
-    FlaredSegment(f, v.data(), out.lines());
+    FlaredSegment(f, v.data(), out.paths());
     hi = 4, lo = -2, unit = 3;
   } else {
     // The same fork as five separate lines.
@@ -122,7 +122,7 @@ void RingedDoubleLine(const FigureFrame& f, std::span<const PointD> v, Out& out)
     const PointD a = OffsetStart(d - 3, p0, p1), b = OffsetStart(3, p0, p1);
     const double e = SignedDistanceToLine(a.x, a.y, b.x, b.y, p2.x, p2.y);
     OffsetStrokes(f, a, b, 6 * Sign(e), 1, StrokeCount(std::fabs(e * 0.16666666666666666)),
-                  out.lines());
+                  out.paths());
     return;
   }
   const double u = f.s, r = 0.4 * u;
@@ -137,7 +137,7 @@ void RingedDoubleLine(const FigureFrame& f, std::span<const PointD> v, Out& out)
   Offset(-u, p0, p1, b0, b1);
   const double e = SignedDistanceToLine(a0.x, a0.y, b0.x, b0.y, b1.x, b1.y);
   OffsetStrokes(f, a0, b0, 1.6 * u * Sign(e), 1, StrokeCount(std::fabs(e / u * 0.625)),
-                out.lines());
+                out.paths());
 }
 
 // ---- Marks on every segment or vertex ----------------------------------------
@@ -399,7 +399,7 @@ std::optional<VertexFigureId> FindVertexFigure(std::string_view name) {
 int VertexFigureNeeds(VertexFigureId id) { return Entry(id).needs; }
 
 void BuildVertexFigure(VertexFigureId id, const FigureFrame& f, std::span<const PointD> v,
-                       VertexFigurePaths& paths) {
+                       FigurePaths& paths) {
   paths.Clear();
   const int needs = VertexFigureNeeds(id);
   if (v.size() < 2 || v.size() < static_cast<size_t>(needs)) return;

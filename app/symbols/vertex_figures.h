@@ -4,8 +4,9 @@
 // vertex (arrows into long segments, rings at the segment ends, flags,
 // crossed or hatched squares, grid marks) and the arrows on the first edge.
 // Each is one function with its screen side and its DXF side, computed from
-// the vertices into polylines and circles; the caller draws them (truncated
-// to pixels) or writes them (one LWPOLYLINE or CIRCLE each).
+// the vertices into polylines and circles (FigurePaths: a circle is a path
+// marked round, given by the box it is inscribed in); the caller draws them
+// (truncated to pixels) or writes them (one LWPOLYLINE or CIRCLE each).
 //
 // Coordinates and turns as in symbols/line_figures.h: floating pixels (x
 // right, y down) on the screen, (east, north) in DXF.  A figure that needs
@@ -17,28 +18,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "symbols/line_figures.h"
 
 namespace qv {
 
 using PointD = WalkPoint;
-
-// A circle given by the box it is inscribed in (screen: the Ellipse bounds
-// before truncation).
-struct FigureCircle {
-  double x0, y0, x1, y1;
-};
-
-struct VertexFigurePaths {
-  FigurePaths lines;
-  std::vector<FigureCircle> circles;
-  void Clear() {
-    lines.Clear();
-    circles.clear();
-  }
-};
 
 enum class VertexFigureId : uint8_t {
   FlaredDoubleLineWithRungs,    // two parallels with splayed ends and three rungs at each end
@@ -65,6 +50,6 @@ int VertexFigureNeeds(VertexFigureId id);
 
 // The figure from the vertices v onto out (cleared first).
 void BuildVertexFigure(VertexFigureId id, const FigureFrame& f, std::span<const PointD> v,
-                       VertexFigurePaths& out);
+                       FigurePaths& out);
 
 }  // namespace qv

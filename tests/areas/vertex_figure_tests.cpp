@@ -20,20 +20,41 @@ using Pts = std::vector<PointD>;
 
 constexpr double kTol = 2e-3;  // the offsets' and directions' own value of pi
 
-VertexFigurePaths Build(VertexFigureId id, FigureSide side, Pts v, double s = 1) {
+// A circle's box.
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+// A figure's polylines and its circles, apart.
+struct Figure {
+  FigurePaths lines;
+  std::vector<Box> circles;
+};
+
+Figure Build(VertexFigureId id, FigureSide side, Pts v, double s = 1) {
   FigureFrame f;
   f.side = side;
   f.s = s;
-  VertexFigurePaths out;
-  BuildVertexFigure(id, f, v, out);
+  FigurePaths paths;
+  BuildVertexFigure(id, f, v, paths);
+  Figure out;
+  for (int i = 0; i < paths.Count(); ++i) {
+    const PointD* p = paths.At(i);
+    if (paths.IsCircle(i)) {
+      out.circles.push_back({p[0].x, p[0].y, p[1].x, p[1].y});
+    } else {
+      out.lines.points.insert(out.lines.points.end(), p, p + paths.Size(i));
+      out.lines.ends.push_back(static_cast<int32_t>(out.lines.points.size()));
+    }
+  }
   return out;
 }
 
-Pts Path(const VertexFigurePaths& p, int i) {
+Pts Path(const Figure& p, int i) {
   return Pts(p.lines.At(i), p.lines.At(i) + p.lines.Size(i));
 }
 
-void ExpectPath(const VertexFigurePaths& p, int i, Pts want) {
+void ExpectPath(const Figure& p, int i, Pts want) {
   ASSERT_LT(i, p.lines.Count());
   const Pts got = Path(p, i);
   ASSERT_EQ(got.size(), want.size()) << "path " << i;
@@ -43,9 +64,9 @@ void ExpectPath(const VertexFigurePaths& p, int i, Pts want) {
   }
 }
 
-void ExpectCircle(const VertexFigurePaths& p, int i, FigureCircle want) {
+void ExpectCircle(const Figure& p, int i, Box want) {
   ASSERT_LT(size_t(i), p.circles.size());
-  const FigureCircle& c = p.circles[i];
+  const Box& c = p.circles[i];
   EXPECT_NEAR(c.x0, want.x0, kTol);
   EXPECT_NEAR(c.y0, want.y0, kTol);
   EXPECT_NEAR(c.x1, want.x1, kTol);
@@ -59,11 +80,11 @@ TEST(VertexFigures, FlaredDoubleLineWithRungs) {
   // strokes of the double line, rungs at 0, 3, 6 px from the first end and
   // 0, 3, 6 px inside the second (s apart in DXF).
   const Pts v{{0, 0}, {40, 0}, {0, 10}};
-  const VertexFigurePaths s = Build(VertexFigureId::FlaredDoubleLineWithRungs, kScreen, v);
+  const Figure s = Build(VertexFigureId::FlaredDoubleLineWithRungs, kScreen, v);
   ASSERT_EQ(s.lines.Count(), 12);
   const double xs[] = {0, 3, 6, 40, 37, 34};
   for (int i = 0; i < 6; ++i) ExpectPath(s, 6 + i, {{xs[i], 0}, {xs[i], 10}});
-  const VertexFigurePaths d = Build(VertexFigureId::FlaredDoubleLineWithRungs, kDxf, v);
+  const Figure d = Build(VertexFigureId::FlaredDoubleLineWithRungs, kDxf, v);
   ASSERT_EQ(d.lines.Count(), 8);  // two flared polylines, six rungs
   const double xd[] = {0, 1, 2, 40, 39, 38};
   for (int i = 0; i < 6; ++i) ExpectPath(d, 2 + i, {{xd[i], 0}, {xd[i], 10}});
@@ -77,13 +98,13 @@ TEST(VertexFigures, FlaredSegmentWithRungs) {
   const Pts v{{0, 0}, {40, 0}};
   // Screen: the forked edge, then rungs from 2 px on one side to 4 px on
   // the other, 3, 6, 9 px inside each end.
-  const VertexFigurePaths s = Build(VertexFigureId::FlaredSegmentWithRungs, kScreen, v);
+  const Figure s = Build(VertexFigureId::FlaredSegmentWithRungs, kScreen, v);
   ASSERT_EQ(s.lines.Count(), 11);
   ExpectPath(s, 0, {{0, 0}, {40, 0}});
   const double xs[] = {3, 6, 9, 37, 34, 31};
   for (int i = 0; i < 6; ++i) ExpectPath(s, 5 + i, {{xs[i], -2}, {xs[i], 4}});
   // DXF: five lines, then bars of length s, s apart.
-  const VertexFigurePaths d = Build(VertexFigureId::FlaredSegmentWithRungs, kDxf, v);
+  const Figure d = Build(VertexFigureId::FlaredSegmentWithRungs, kDxf, v);
   ASSERT_EQ(d.lines.Count(), 11);
   ExpectPath(d, 0, {{0, 0}, {40, 0}});
   ExpectPath(d, 1, {{0, 0}, {-0.7071, -0.7071}});  // a - 135 degrees
@@ -94,7 +115,7 @@ TEST(VertexFigures, FlaredSegmentWithRungs) {
 
 TEST(VertexFigures, RingedDoubleLine) {
   const Pts v{{0, 0}, {40, 0}, {20, 10}};
-  const VertexFigurePaths s = Build(VertexFigureId::RingedDoubleLine, kScreen, v);
+  const Figure s = Build(VertexFigureId::RingedDoubleLine, kScreen, v);
   // Both sides, rings of 2 px on the corners, rungs every 6 px up to the
   // foot of the third vertex (20 px: three), none on the first vertex.
   ASSERT_EQ(s.lines.Count(), 5);
@@ -110,7 +131,7 @@ TEST(VertexFigures, RingedDoubleLine) {
   // DXF: rings of 0.4 s, sides from ring edge to ring edge, bars every
   // 1.6 s along the whole edge (40.5 x 0.625: 25) from the offset d + s to
   // the offset -s.
-  const VertexFigurePaths d =
+  const Figure d =
       Build(VertexFigureId::RingedDoubleLine, kDxf, {{0, 0}, {40.5, 0}, {20, 10}});
   ASSERT_EQ(d.circles.size(), 4u);
   ExpectCircle(d, 0, {-0.4, -0.4, 0.4, 0.4});
@@ -127,7 +148,7 @@ TEST(VertexFigures, ArrowsIntoEveryLongSegment) {
   // at 15 and 11 px from each end, their tips truncated; a 10 px one is a
   // plain line.
   const Pts v{{0.5, 0.5}, {100.5, 0.5}, {110.5, 0.5}};
-  const VertexFigurePaths s = Build(VertexFigureId::DoubleArrowsIntoSegments, kScreen, v);
+  const Figure s = Build(VertexFigureId::DoubleArrowsIntoSegments, kScreen, v);
   ASSERT_EQ(s.lines.Count(), 7);
   ExpectPath(s, 0, {{2.5, 0.5}, {15.5, 0.5}});
   ExpectPath(s, 1, {{10.673, -2.506}, {15, 0}, {9.808, 3.007}});
@@ -140,7 +161,7 @@ TEST(VertexFigures, ArrowsIntoEveryLongSegment) {
   EXPECT_EQ(Build(VertexFigureId::ArrowsIntoSegments, kScreen, v).lines.Count(), 5);
   // DXF: longer than 5 s: shaft 0.5 s to 4 s, heads at 4 s and 3 s; a
   // shorter segment one line between the rings.
-  const VertexFigurePaths d =
+  const Figure d =
       Build(VertexFigureId::DoubleArrowsIntoSegments, kDxf, {{0, 0}, {100, 0}, {104, 0}});
   ASSERT_EQ(d.lines.Count(), 7);
   ExpectPath(d, 0, {{0.5, 0}, {4, 0}});
@@ -152,7 +173,7 @@ TEST(VertexFigures, ArrowsIntoEveryLongSegment) {
 }
 
 TEST(VertexFigures, RingsAtTheEndsOfEveryLongSegment) {
-  const VertexFigurePaths s =
+  const Figure s =
       Build(VertexFigureId::RingedSegmentEnds, kScreen, {{0.5, 0.5}, {100.5, 0.5}});
   ASSERT_EQ(s.circles.size(), 4u);
   ExpectCircle(s, 1, {8, -2, 11, 1});  // the small ring's box from its integer centre
@@ -160,11 +181,11 @@ TEST(VertexFigures, RingsAtTheEndsOfEveryLongSegment) {
   ASSERT_EQ(s.lines.Count(), 2);
   ExpectPath(s, 0, {{2.5, 0.5}, {15.5, 0.5}});
   // DXF: the length is tested against 25 drawing units whatever s is.
-  const VertexFigurePaths shortSeg =
+  const Figure shortSeg =
       Build(VertexFigureId::RingedSegmentEnds, kDxf, {{0, 0}, {20, 0}}, 2);
   ASSERT_EQ(shortSeg.lines.Count(), 1);
   ExpectPath(shortSeg, 0, {{1, 0}, {19, 0}});
-  const VertexFigurePaths longSeg =
+  const Figure longSeg =
       Build(VertexFigureId::RingedSegmentEnds, kDxf, {{0, 0}, {30, 0}}, 2);
   ASSERT_EQ(longSeg.circles.size(), 4u);
   ExpectCircle(longSeg, 1, {7.7, -0.3, 8.3, 0.3});
@@ -173,24 +194,24 @@ TEST(VertexFigures, RingsAtTheEndsOfEveryLongSegment) {
 
 TEST(VertexFigures, FlagsAndSquaresAtTheVertices) {
   const Pts v{{0, 0}, {100, 0}};
-  const VertexFigurePaths flags = Build(VertexFigureId::FlagsAtVertices, kScreen, v);
+  const Figure flags = Build(VertexFigureId::FlagsAtVertices, kScreen, v);
   ASSERT_EQ(flags.lines.Count(), 2);
   ExpectPath(flags, 0, {{0, 0}, {0, -6}, {3, -6}, {3, 0}, {0, 0}});
   ExpectPath(flags, 1, {{100, 0}, {100, -6}, {103, -6}, {103, 0}, {100, 0}});
-  const VertexFigurePaths dflags = Build(VertexFigureId::FlagsAtVertices, kDxf, v);
+  const Figure dflags = Build(VertexFigureId::FlagsAtVertices, kDxf, v);
   ASSERT_EQ(dflags.lines.Count(), 4);
   ExpectPath(dflags, 0, {{0, 0}, {0, 2}, {1, 2}, {1, 0}, {0, 0}});
 
-  const VertexFigurePaths sq = Build(VertexFigureId::CrossedSquaresAtVertices, kScreen, v);
+  const Figure sq = Build(VertexFigureId::CrossedSquaresAtVertices, kScreen, v);
   ASSERT_EQ(sq.lines.Count(), 6);
   ExpectPath(sq, 0, {{3, 3}, {3, -3}, {-3, -3}, {-3, 3}, {3, 3}});
   ExpectPath(sq, 1, {{3, 3}, {-3, -3}});
-  const VertexFigurePaths dsq = Build(VertexFigureId::CrossedSquaresAtVertices, kDxf, v);
+  const Figure dsq = Build(VertexFigureId::CrossedSquaresAtVertices, kDxf, v);
   ExpectPath(dsq, 0, {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}});
-  const VertexFigurePaths small = Build(VertexFigureId::SmallSquaresAtVertices, kScreen, v);
+  const Figure small = Build(VertexFigureId::SmallSquaresAtVertices, kScreen, v);
   ExpectPath(small, 0, {{1.5, 1.5}, {1.5, -1.5}, {-1.5, -1.5}, {-1.5, 1.5}, {1.5, 1.5}});
   // DXF: eleven strokes (the middle one twice) of length s, 0.1 s apart.
-  const VertexFigurePaths hatch = Build(VertexFigureId::SmallSquaresAtVertices, kDxf, v);
+  const Figure hatch = Build(VertexFigureId::SmallSquaresAtVertices, kDxf, v);
   ASSERT_EQ(hatch.lines.Count(), 24);
   ExpectPath(hatch, 0, {{0.5, 0}, {-0.5, 0}});
   ExpectPath(hatch, 10, {{0.5, 0.5}, {-0.5, 0.5}});
@@ -200,32 +221,32 @@ TEST(VertexFigures, FlagsAndSquaresAtTheVertices) {
 TEST(VertexFigures, ArrowsOnTheFirstEdgeAndGridMarks) {
   // A 10 px first edge still gets the whole 25 px arrow.
   const Pts v{{0, 0}, {10, 0}, {10, 50}};
-  const VertexFigurePaths a = Build(VertexFigureId::ArrowOnFirstEdge, kScreen, v);
+  const Figure a = Build(VertexFigureId::ArrowOnFirstEdge, kScreen, v);
   ASSERT_EQ(a.lines.Count(), 2);
   ExpectPath(a, 0, {{0, 0}, {25, 0}});
   ExpectPath(a, 1, {{20.670, 2.500}, {25, 0}, {18.938, -3.500}});
-  const VertexFigurePaths f = Build(VertexFigureId::FeatheredArrowOnFirstEdge, kScreen, v);
+  const Figure f = Build(VertexFigureId::FeatheredArrowOnFirstEdge, kScreen, v);
   ASSERT_EQ(f.lines.Count(), 5);
   ExpectPath(f, 3, {{4, 0}, {-0.596, 3.857}});
   // DXF: 7 s long toward (3, 4); rows 183 and 185 list the barbs in
   // opposite order.
   const Pts d{{0, 0}, {3, 4}};
-  const VertexFigurePaths north = Build(VertexFigureId::ArrowOnFirstEdge, kDxf, d);
-  const VertexFigurePaths east = Build(VertexFigureId::ArrowOnFirstEdgeBarbsReversed, kDxf, d);
+  const Figure north = Build(VertexFigureId::ArrowOnFirstEdge, kDxf, d);
+  const Figure east = Build(VertexFigureId::ArrowOnFirstEdgeBarbsReversed, kDxf, d);
   ExpectPath(north, 0, {{0, 0}, {4.2, 5.6}});
   ExpectPath(east, 0, {{0, 0}, {4.2, 5.6}});
   const Pts n1 = Path(north, 1), e1 = Path(east, 1);
   ExpectPath(east, 1, {n1[2], n1[1], n1[0]});
   EXPECT_NEAR(n1[0].x, 4.2 - 0.6 * 0.8660 + 0.8 * 0.5, kTol);  // barb at t - 150 degrees
-  const VertexFigurePaths feathers = Build(VertexFigureId::FeatheredArrowOnFirstEdge, kDxf, d);
+  const Figure feathers = Build(VertexFigureId::FeatheredArrowOnFirstEdge, kDxf, d);
   ASSERT_EQ(feathers.lines.Count(), 5);
   ExpectPath(feathers, 3, {{0.6, 0.8}, {0.6 - 0.6 * 0.7660 + 0.8 * 0.6428, 0.8 - 0.8 * 0.7660 - 0.6 * 0.6428}});
 
-  const VertexFigurePaths g = Build(VertexFigureId::GridMarksAtVertices, kScreen, {{100, 100}, {200, 100}});
+  const Figure g = Build(VertexFigureId::GridMarksAtVertices, kScreen, {{100, 100}, {200, 100}});
   ASSERT_EQ(g.lines.Count(), 8);
   ExpectPath(g, 0, {{98, 96}, {98, 105}});
   ExpectPath(g, 3, {{96, 102}, {105, 102}});
-  const VertexFigurePaths dg = Build(VertexFigureId::GridMarksAtVertices, kDxf, {{0, 0}, {5, 5}}, 2);
+  const Figure dg = Build(VertexFigureId::GridMarksAtVertices, kDxf, {{0, 0}, {5, 5}}, 2);
   ExpectPath(dg, 0, {{-1.6, -2.6}, {-1.6, 2.6}});
   ExpectPath(dg, 2, {{-2.6, -1.6}, {2.6, -1.6}});
 }
