@@ -1,6 +1,8 @@
 #include "core/tin.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -109,7 +111,8 @@ constexpr double kEpsilon = 0x1p-53;
 constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
 
-int OrientExact(double ax, double ay, double bx, double by, double cx, double cy) {
+[[gnu::noinline]] int OrientExact(double ax, double ay, double bx, double by, double cx,
+                                  double cy) {
   double acx[2], bcy[2], acy[2], bcx[2];
   TwoDiff(ax, cx, acx[1], acx[0]);
   TwoDiff(by, cy, bcy[1], bcy[0]);
@@ -139,7 +142,7 @@ int AddLiftTerm(const double* x, const double* y, const double* p, const double*
   return Add(sumlen, sum, lt, term);
 }
 
-int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+[[gnu::noinline]] int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy) {
   double adx[2], ady[2], bdx[2], bdy[2], cdx[2], cdy[2];
   TwoDiff(ax, dx, adx[1], adx[0]);
@@ -156,9 +159,42 @@ int InCircleExact(double ax, double ay, double bx, double by, double cx, double 
   return SignOf(n, sum);
 }
 
+// Orient2d, inlined where the build walks: the rounded determinant decides
+// unless it lies within its error bound.
+inline int Orient(double an, double ae, double bn, double be, double cn, double ce) {
+  double left = (an - cn) * (be - ce);
+  double right = (ae - ce) * (bn - cn);
+  double det = left - right;
+  double sum;
+  if (left > 0) {
+    if (right <= 0) return det > 0 ? 1 : det < 0 ? -1 : 0;
+    sum = left + right;
+  } else if (left < 0) {
+    if (right >= 0) return det > 0 ? 1 : det < 0 ? -1 : 0;
+    sum = -left - right;
+  } else {
+    return det > 0 ? 1 : det < 0 ? -1 : 0;
+  }
+  double bound = kOrientBound * sum;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return OrientExact(an, ae, bn, be, cn, ce);
+}
+
 // ---- The network ----
 
-inline double Dist(double dn, double de) { return std::sqrt(dn * dn + de * de); }
+// The limit of dn^2 + de^2 above which sqrt(dn^2 + de^2) > maxEdge: the
+// greatest square whose root (correctly rounded, so monotonic) is at most
+// maxEdge; no root is taken per edge.
+double SquaredLengthLimit(double maxEdge) {
+  if (std::isnan(maxEdge) || maxEdge == INFINITY) return INFINITY;  // nothing is longer
+  if (maxEdge < 0) return -1.0;                                       // every edge is
+  double t = maxEdge * maxEdge;
+  while (t > 0 && std::sqrt(t) > maxEdge) t = std::nextafter(t, 0.0);
+  while (t < DBL_MAX && std::sqrt(std::nextafter(t, INFINITY)) <= maxEdge)
+    t = std::nextafter(t, INFINITY);
+  return t;
+}
 
 void ReplaceLink(Tin& tin, int32_t at, int32_t from, int32_t to) {
   if (at < 0) return;
@@ -182,7 +218,7 @@ void SetTriangle(Tin& tin, int32_t t, int32_t v0, int32_t v1, int32_t v2, int32_
 }
 
 int OrientPoints(const Tin& tin, int32_t a, int32_t b, int32_t c) {
-  return Orient2d(tin.north[a], tin.east[a], tin.north[b], tin.east[b], tin.north[c],
+  return Orient(tin.north[a], tin.east[a], tin.north[b], tin.east[b], tin.north[c],
                   tin.east[c]);
 }
 
@@ -264,28 +300,46 @@ int32_t ScanForTriangle(const Tin& tin, int32_t q, int32_t& edge) {
   return -1;
 }
 
+// An unsigned key in the order of the double (zeros of either sign alike).
+inline uint64_t OrderKey(double v) {
+  const uint64_t u = std::bit_cast<uint64_t>(v == 0 ? 0.0 : v);
+  return u >> 63 ? ~u : u | (uint64_t(1) << 63);
+}
+
+// B: the points 0 .. pointCount - 1 by north, equal norths by east, then by
+// index.  A radix sort by north, one byte at a time from the lowest
+// (skipping a byte that every key shares), keeps the index order of equal
+// norths; their rare runs are then put in order of east.
+void SortByNorth(Tin& tin, int32_t* B) {
+  const int32_t n = tin.pointCount;
+  auto* keys = tin.workNorth.data();
+  auto* other = tin.workNorth2.data();
+  for (int32_t j = 0; j < n; ++j) keys[j] = {OrderKey(tin.north[j]), j};
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t start[257] = {};
+    for (int32_t j = 0; j < n; ++j) ++start[((keys[j].first >> shift) & 255) + 1];
+    if (start[((keys[0].first >> shift) & 255) + 1] == static_cast<size_t>(n)) continue;
+    for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+    for (int32_t j = 0; j < n; ++j) other[start[(keys[j].first >> shift) & 255]++] = keys[j];
+    std::swap(keys, other);
+  }
+  for (int32_t j = 0; j < n;) {
+    int32_t end = j + 1;
+    while (end < n && keys[end].first == keys[j].first) ++end;
+    if (end - j > 1)
+      std::stable_sort(keys + j, keys + end, [&tin](const auto& x, const auto& y) {
+        return tin.east[x.second] < tin.east[y.second];
+      });
+    for (; j < end; ++j) B[j] = keys[j].second;
+  }
+}
+
 void BuildNetwork(Tin& tin, double maxEdge, bool jitter, const TinPointSource& source);
 
 }  // namespace
 
 int Orient2d(double an, double ae, double bn, double be, double cn, double ce) {
-  double left = (an - cn) * (be - ce);
-  double right = (ae - ce) * (bn - cn);
-  double det = left - right;
-  double sum;
-  if (left > 0) {
-    if (right <= 0) return det > 0 ? 1 : det < 0 ? -1 : 0;
-    sum = left + right;
-  } else if (left < 0) {
-    if (right >= 0) return det > 0 ? 1 : det < 0 ? -1 : 0;
-    sum = -left - right;
-  } else {
-    return det > 0 ? 1 : det < 0 ? -1 : 0;
-  }
-  double bound = kOrientBound * sum;
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
-  return OrientExact(an, ae, bn, be, cn, ce);
+  return Orient(an, ae, bn, be, cn, ce);
 }
 
 int InCircle(double an, double ae, double bn, double be, double cn, double ce, double dn,
@@ -324,6 +378,8 @@ void InitTin(Tin& tin) {
   tin.edgeStack.assign(2 * kEdgeStackDepth, 0);
   tin.triangleMap.assign(kTinTriangleSlots, 0);
   tin.onHull.assign(kTinPointSlots, 0);
+  tin.workNorth.assign(kTinPointSlots, {0, 0});
+  tin.workNorth2.assign(kTinPointSlots, {0, 0});
   tin.pointCount = 0;
   tin.lastTriangle = -1;
   tin.uninserted = tin.coincident = tin.hullCount = 0;
@@ -417,12 +473,7 @@ void BuildNetwork(Tin& tin, double maxEdge, bool jitter, const TinPointSource& s
     for (int32_t c = 1; c <= k * k + 1; ++c) start[c] += start[c - 1];
     for (int32_t j = 0; j < n; ++j) A[start[key[j]]++] = j;
   }
-  for (int32_t j = 0; j < n; ++j) B[j] = j;
-  std::sort(B, B + n, [&tin](int32_t x, int32_t y) {
-    if (tin.north[x] != tin.north[y]) return tin.north[x] < tin.north[y];
-    if (tin.east[x] != tin.east[y]) return tin.east[x] < tin.east[y];
-    return x < y;
-  });
+  SortByNorth(tin, B);
 
   // The hull list: from the least north through the points on the west side
   // of the line to the greatest north, and back through the others.
@@ -498,14 +549,19 @@ int32_t LocateTriangle(const Tin& tin, int32_t q, int32_t t, int32_t& edge) {
   if (t < 0 || t > tin.lastTriangle) t = 0;
   const double qn = tin.north[q], qe = tin.east[q];
   const int64_t maxSteps = 4 * static_cast<int64_t>(tin.lastTriangle + 1) + 16;
+  // The triangle the walk came from (none yet: no neighbour is -2): q lies
+  // strictly on this side of the edge it crossed, which is not tested again.
+  int32_t from = -2;
   for (int64_t step = 0; step < maxSteps; ++step) {
     const TinTriangle& T = tin.triangles[t];
     int zeros = 0, zeroEdge = -1;
     bool moved = false;
     for (int i = 0; i < 3; ++i) {
+      if (T.neighbour[TinNext(i)] == from) continue;
       const int32_t a = T.vertex[i], b = T.vertex[TinNext(i)];
-      const int o = Orient2d(tin.north[a], tin.east[a], tin.north[b], tin.east[b], qn, qe);
+      const int o = Orient(tin.north[a], tin.east[a], tin.north[b], tin.east[b], qn, qe);
       if (o < 0) {
+        from = t;
         t = T.neighbour[TinNext(i)];
         if (t < 0) return -1;
         moved = true;
@@ -567,14 +623,15 @@ void FlipEdge(Tin& tin, int32_t t, int32_t u, int32_t a, int32_t i) {
 
 void RemoveLongEdgeTriangles(Tin& tin, double maxEdge) {
   const int32_t last = tin.lastTriangle;
+  const double limit = SquaredLengthLimit(maxEdge);
+  auto tooLong = [&tin, limit](int32_t a, int32_t b) {
+    const double dn = tin.north[b] - tin.north[a], de = tin.east[b] - tin.east[a];
+    return dn * dn + de * de > limit;
+  };
   for (int32_t t = 0; t <= last; ++t) {
     TinTriangle& T = tin.triangles[t];
     const int32_t v0 = T.vertex[0], v1 = T.vertex[1], v2 = T.vertex[2];
-    const bool tooLong =
-        Dist(tin.north[v2] - tin.north[v0], tin.east[v2] - tin.east[v0]) > maxEdge ||
-        Dist(tin.north[v1] - tin.north[v0], tin.east[v1] - tin.east[v0]) > maxEdge ||
-        Dist(tin.north[v2] - tin.north[v1], tin.east[v2] - tin.east[v1]) > maxEdge;
-    if (!tooLong) continue;
+    if (!tooLong(v0, v2) && !tooLong(v0, v1) && !tooLong(v1, v2)) continue;
     for (int k = 0; k < 3; ++k) {
       ReplaceLink(tin, T.neighbour[k], t, -1);
       T.neighbour[k] = -1;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -98,9 +99,12 @@ struct Tin {
 
   // Work space of a build, sized once: two point permutations, the hull
   // list, the bin keys, the edge stack of the optimisation and the new
-  // numbers of the triangles when the long-edge triangles are cut out.
+  // numbers of the triangles when the long-edge triangles are cut out; the
+  // points' sort keys by north with their indices, and the sort's second
+  // buffer.
   std::vector<int32_t> workA, workB, workH, workKey, edgeStack, triangleMap;
   std::vector<uint8_t> onHull;
+  std::vector<std::pair<uint64_t, int32_t>> workNorth, workNorth2;
 };
 
 // Resets the network: no points, no triangles, extents 0.

@@ -110,6 +110,33 @@ TEST(Tin, AMaximumEdgeShorterThanEveryEdgeCutsEverything) {
   EXPECT_EQ(GetTinLastTriangle(tin), -1);
 }
 
+// An edge exactly as long as the maximum stays, one a hair longer goes: the
+// length compared is the rounded root of the squared differences.
+TEST(Tin, AnEdgeOfExactlyTheMaximumLengthStays) {
+  struct Case {
+    double dn, de;  // the rectangle's sides; its diagonal is the longest edge
+  } cases[] = {{3, 4}, {0.1, 0.3}, {0.013, 7.77}, {123.457, 98.765}};
+  for (const auto& c : cases) {
+    const std::vector<Point3> pts = {
+        {N0, E0, 1}, {N0 + c.dn, E0, 1}, {N0, E0 + c.de, 1}, {N0 + c.dn, E0 + c.de, 1}};
+    Tin tin;
+    Build(tin, pts);
+    ASSERT_EQ(Triangles(tin), 2);
+    double longest = 0;
+    for (int32_t t = 0; t < 2; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const TinTriangle& T = tin.triangles[t];
+        const int32_t a = T.vertex[k], b = T.vertex[TinPrev(k)];
+        const double dn = tin.north[b] - tin.north[a], de = tin.east[b] - tin.east[a];
+        longest = std::max(longest, std::sqrt(dn * dn + de * de));
+      }
+    Build(tin, pts, longest);
+    EXPECT_EQ(Triangles(tin), 2) << c.dn << " x " << c.de;
+    Build(tin, pts, std::nextafter(longest, 0.0));
+    EXPECT_EQ(Triangles(tin), 0) << c.dn << " x " << c.de;
+  }
+}
+
 TEST(Tin, ElevationBoundsAreInclusive) {
   Tin tin;
   tin.range = {10.0, 20.0};
