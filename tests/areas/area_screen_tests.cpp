@@ -222,5 +222,36 @@ TEST(AreaScreen, DeepZoomIntoALargeFilledAreaDrawsOnlyWhatTheViewShows) {
   }
 }
 
+TEST(AreaScreen, AreasThatCannotTouchTheSurfaceAreLeftOutAsIfDrawn) {
+  // Far off the surface, and just beside it (its fill may still take nodes
+  // near the view): the device context's brush, font and modes afterwards
+  // are those of drawing the area on a device context without a surface
+  // size, which leaves nothing out; far off, nothing is drawn.
+  AreaMap m;
+  struct Case {
+    std::vector<std::pair<double, double>> px;
+    bool far;
+  } cases[] = {
+      {{{-2000, 100}, {-1900, 100}, {-1900, 200}, {-2000, 200}, {-2000, 100}}, true},
+      {{{100, 2000}, {300, 2000}, {200, 2100}, {100, 2000}}, true},
+      {{{-140, 100}, {-100, 100}, {-100, 200}, {-140, 200}, {-140, 100}}, false},
+      {{{100, 450}, {300, 450}, {200, 500}, {100, 450}}, false},
+  };
+  for (const Case& c : cases)
+    for (int32_t fill : {32, 52}) {
+      for (int32_t shape : {0, 1, 2}) {
+        const TPOLYGON a = m.Area(c.px, 300, shape, 0, fill);
+        RecordingDC sized(AreaMap::W, AreaMap::H), unsized(0, 0);
+        for (RecordingDC* dc : {&sized, &unsized})
+          EXPECT_TRUE(DrawAreaFeature(*dc, m.view, AreaMap::H, AreaMap::W, m.map.PointArray, a));
+        if (c.far) EXPECT_TRUE(sized.calls.empty()) << c.px[0].first << "," << c.px[0].second;
+        EXPECT_EQ(sized.BrushColor(), unsized.BrushColor());
+        EXPECT_EQ(sized.BkMode(), unsized.BkMode());
+        ASSERT_EQ(sized.Font() != nullptr, unsized.Font() != nullptr);
+        EXPECT_EQ(sized.ObjectCount(), unsized.ObjectCount());
+      }
+    }
+}
+
 }  // namespace
 }  // namespace qv::test
