@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/geometry.h"
+#include "symbols/line_figure_marks.h"
 
 namespace qv {
 
@@ -10,8 +11,6 @@ namespace {
 
 constexpr double kPi = 3.14159;
 constexpr double kDeg = 3.14159 / 180;  // degrees to radians as the figures take them
-constexpr double kQuarter = 1.570795;   // 90 degrees
-constexpr double kEighth = 0.7853975;   // 45 degrees
 
 bool OnScreen(const FigureFrame& f) { return f.side == FigureSide::Screen; }
 
@@ -24,8 +23,6 @@ double Rad(PointD a, PointD b) { return Azimuth(b.x - a.x, b.y - a.y) * kDeg; }
 PointD Go(PointD p, double l, double phi) {
   return {p.x + l * std::cos(phi), p.y + l * std::sin(phi)};
 }
-
-PointD Trunc(PointD p) { return {std::trunc(p.x), std::trunc(p.y)}; }
 
 double Sign(double v) { return v >= 0 ? 1.0 : -1.0; }
 
@@ -63,6 +60,27 @@ class Out {
  private:
   FigurePaths& o_;
 };
+
+// Drops every path (polyline or circle) that has a point that is not finite.
+void KeepFinite(FigurePaths& p) {
+  p.round.resize(p.ends.size());
+  size_t kept = 0, to = 0, from = 0;
+  for (size_t i = 0; i < p.ends.size(); ++i) {
+    const size_t end = static_cast<size_t>(p.ends[i]);
+    bool finite = true;
+    for (size_t k = from; k < end; ++k) finite = finite && Finite(p.points[k]);
+    if (finite) {
+      for (size_t k = from; k < end; ++k) p.points[to++] = p.points[k];
+      p.ends[kept] = static_cast<int32_t>(to);
+      p.round[kept] = p.round[i];
+      ++kept;
+    }
+    from = end;
+  }
+  p.points.resize(to);
+  p.ends.resize(kept);
+  p.round.resize(kept);
+}
 
 // ---- The bands on the first edges ------------------------------------------
 
@@ -140,224 +158,6 @@ void RingedDoubleLine(const FigureFrame& f, std::span<const PointD> v, Out& out)
                 out.paths());
 }
 
-// ---- Marks on every segment or vertex ----------------------------------------
-
-// Arrows pointing into every segment longer than the threshold from both of
-// its ends, the middle left open; a shorter segment is one line between the
-// rings.  A ring on every vertex.
-void ArrowsIntoSegments(const FigureFrame& f, std::span<const PointD> v, bool twoHeads, Out& out) {
-  const bool screen = OnScreen(f);
-  const double u = f.s;
-  const double ring = screen ? 2 : 0.5 * u;
-  const double longer = screen ? 25 : 5 * u;
-  const double inset = screen ? 0 : 0.5 * u;  // the short segment's ends
-  const double shaft0 = screen ? 2 : 0.5 * u, shaft1 = screen ? 15 : 4 * u;
-  const double head2 = screen ? 11 : 3 * u;
-  const double barbL = screen ? 5 : u, barbR = screen ? 6 : u;
-  constexpr double kBarb = 2.6166666666666667;
-  auto head = [&](PointD x, double a) {
-    if (screen) x = Trunc(x);
-    out.Add({Go(x, barbL, a - kBarb), x, Go(x, barbR, a + kBarb)});
-  };
-  for (size_t i = 0; i + 1 < v.size(); ++i) {
-    const PointD a = v[i], b = v[i + 1];
-    out.Circle(a, ring);
-    const double t = Rad(a, b);
-    if (Distance(a.x, a.y, b.x, b.y) > longer) {
-      for (int end = 0; end < 2; ++end) {
-        const PointD x = end == 0 ? a : b;
-        const double dir = end == 0 ? t : t + kPi;
-        out.Line(Go(x, shaft0, dir), Go(x, shaft1, dir));
-        head(Go(x, shaft1, dir), dir);
-        if (twoHeads) head(Go(x, head2, dir), dir);
-      }
-    } else {
-      out.Line(Go(a, inset, t), Go(b, inset, t + kPi));
-    }
-  }
-  out.Circle(v.back(), ring);
-}
-
-// Rings on every vertex; on a segment longer than 25 (pixels, or drawing
-// units whatever the scale) a small ring and a stroke from each end, the
-// middle left open; a shorter segment one line between the rings.
-void RingedSegmentEnds(const FigureFrame& f, std::span<const PointD> v, Out& out) {
-  const bool screen = OnScreen(f);
-  const double u = f.s;
-  const double ring = screen ? 2 : 0.5 * u;
-  for (size_t i = 0; i + 1 < v.size(); ++i) {
-    const PointD a = v[i], b = v[i + 1];
-    out.Circle(a, ring);
-    const double t = Rad(a, b);
-    if (Distance(a.x, a.y, b.x, b.y) > 25) {
-      for (int end = 0; end < 2; ++end) {
-        const PointD x = end == 0 ? a : b;
-        const double dir = end == 0 ? t : t + kPi;
-        if (screen) {
-          const PointD c = Trunc(Go(x, 10, dir));
-          out.Box(c.x - 2, c.y - 2, c.x + 1, c.y + 1);
-          out.Line(Go(x, 2, dir), Go(x, 15, dir));
-        } else {
-          out.Circle(Go(x, 4 * u, dir), 0.15 * u);
-          out.Line(Go(x, 0.5 * u, dir), Go(x, 5 * u, dir));
-        }
-      }
-    } else if (screen) {
-      out.Line(a, b);
-    } else {
-      out.Line(Go(a, 0.5 * u, t), Go(b, 0.5 * u, t + kPi));
-    }
-  }
-  out.Circle(v.back(), ring);
-}
-
-// The mark at every vertex, turned with the segment that starts there (the
-// last vertex with the last segment).
-template <typename Mark>
-void AtEveryVertex(std::span<const PointD> v, Mark mark) {
-  double t = 0;
-  for (size_t i = 0; i + 1 < v.size(); ++i) {
-    t = Rad(v[i], v[i + 1]);
-    mark(v[i], t);
-  }
-  mark(v.back(), t);
-}
-
-// A flag on the left of the boundary at every vertex.
-void FlagsAtVertices(const FigureFrame& f, std::span<const PointD> v, Out& out) {
-  if (OnScreen(f)) {
-    AtEveryVertex(v, [&](PointD p, double a) {
-      const PointD c1 = Go(p, 6, a - kQuarter), c2 = Go(c1, 3, a), c3 = Go(c2, 6, a + kQuarter);
-      out.Add({p, c1, c2, c3, p});
-    });
-    return;
-  }
-  const double u = f.s;
-  AtEveryVertex(v, [&](PointD p, double t) {
-    const PointD a = Go(p, 2 * u, t + kQuarter), b = Go(a, u, t), k = Go(b, 2 * u, t - kQuarter);
-    out.Add({p, a, b, k, p});
-    const PointD d0 = Go(p, 0.3 * u, t + 0.6981311111111111);
-    const PointD d1 = Go(p, 1.2 * u, t + 0.8726638888888889);
-    const PointD d2 = Go(d1, 0.5 * u, t + kPi);
-    const PointD d3 = Go(d2, 0.8 * u, t + 1.0471966666666666);
-    out.Add({d0, d1, d2, d3});
-  });
-}
-
-// A square centred on the vertex, aligned with the segment: from g = p moved
-// by diag at the turn t1, its side to h at the turn t2, the opposite side by
-// the offset off; closed, with both diagonals.
-void CrossedSquare(PointD p, double a, double diag, double t1, double side, double t2,
-                   double off, Out& out) {
-  const PointD g = Go(p, diag, a + t1), h = Go(g, side, a + t2);
-  PointD e, f;
-  Offset(off, g, h, e, f);
-  out.Add({g, h, f, e, g});
-  out.Line(g, f);
-  out.Line(h, e);
-}
-
-void CrossedSquaresAtVertices(const FigureFrame& f, std::span<const PointD> v, Out& out) {
-  if (OnScreen(f))
-    AtEveryVertex(v, [&](PointD p, double a) {
-      CrossedSquare(p, a, 4.24, kEighth, 6, -kQuarter, -6, out);
-    });
-  else
-    AtEveryVertex(v, [&](PointD p, double t) {
-      CrossedSquare(p, t, 1.4142 * f.s, -kEighth, 2 * f.s, kQuarter, 2 * f.s, out);
-    });
-}
-
-// Screen: a 3 px crossed square; DXF: a square of side s hatched along the
-// boundary with eleven strokes 0.1 s apart (the middle one twice).
-void SmallSquaresAtVertices(const FigureFrame& f, std::span<const PointD> v, Out& out) {
-  if (OnScreen(f)) {
-    AtEveryVertex(v, [&](PointD p, double a) {
-      CrossedSquare(p, a, 2.12, kEighth, 3, -kQuarter, -3, out);
-    });
-    return;
-  }
-  const double u = f.s;
-  AtEveryVertex(v, [&](PointD p, double t) {
-    const PointD a = Go(p, 0.5 * u, t), b = Go(p, 0.5 * u, t + 3.1415);
-    for (int j = 0; j <= 5; ++j) {
-      out.OffsetLine(-0.1 * j * u, a, b);
-      out.OffsetLine(0.1 * j * u, a, b);
-    }
-  });
-}
-
-// A # mark parallel to the axes on every vertex.
-void GridMarksAtVertices(const FigureFrame& f, std::span<const PointD> v, Out& out) {
-  const bool screen = OnScreen(f);
-  for (const PointD& p : v) {
-    const double x = p.x, y = p.y;
-    if (screen) {
-      out.Line({x - 2, y - 4}, {x - 2, y + 5});
-      out.Line({x + 2, y - 4}, {x + 2, y + 5});
-      out.Line({x - 4, y - 2}, {x + 5, y - 2});
-      out.Line({x - 4, y + 2}, {x + 5, y + 2});
-    } else {
-      const double a = 0.8 * f.s, b = 1.3 * f.s;
-      out.Line({x - a, y - b}, {x - a, y + b});
-      out.Line({x + a, y - b}, {x + a, y + b});
-      out.Line({x - b, y - a}, {x + b, y - a});
-      out.Line({x - b, y + a}, {x + b, y + a});
-    }
-  }
-}
-
-// ---- The arrows on the first edge ------------------------------------------
-
-constexpr double kArrowBarb = 2.6179916666666667;  // 150 degrees
-constexpr double kFeather = 2.443458888888889;     // 140 degrees
-
-// Screen: 25 px from the first vertex toward the second, barbs of 5 and
-// 7 px; with feathers three barbs at its tail.
-void ScreenArrow(std::span<const PointD> v, bool feathers, Out& out) {
-  const PointD p0 = v[0];
-  const double a = Rad(p0, v[1]);
-  const PointD t = Go(p0, 25, a);
-  out.Line(p0, t);
-  out.Add({Go(t, 5, a + kArrowBarb), t, Go(t, 7, a - kArrowBarb)});
-  if (feathers)
-    for (double s : {0.0, 4.0, 8.0}) {
-      const PointD x = Go(p0, s, a);
-      out.Line(x, Go(x, 6, a + kFeather));
-    }
-}
-
-// DXF: 7 s long, barbs of s at 150 degrees; the direction measured from
-// north toward east, or (barbs reversed) from east toward north.
-void DxfArrow(const FigureFrame& f, std::span<const PointD> v, bool fromNorth, Out& out) {
-  const double u = f.s;
-  const PointD p0 = v[0], p1 = v[1];
-  if (fromNorth) {
-    const double t = Azimuth(p1.y - p0.y, p1.x - p0.x) * kDeg;
-    auto go = [](PointD p, double l, double t) {
-      return PointD{p.x + l * std::sin(t), p.y + l * std::cos(t)};
-    };
-    const PointD tip = go(p0, 7 * u, t);
-    out.Line(p0, tip);
-    out.Add({go(tip, u, t + kArrowBarb), tip, go(tip, u, t - kArrowBarb)});
-    return;
-  }
-  const double t = Rad(p0, p1);
-  const PointD tip = Go(p0, 7 * u, t);
-  out.Line(p0, tip);
-  out.Add({Go(tip, u, t + kArrowBarb), tip, Go(tip, u, t - kArrowBarb)});
-}
-
-void FeatheredArrowOnFirstEdge(const FigureFrame& f, std::span<const PointD> v, Out& out) {
-  if (OnScreen(f)) return ScreenArrow(v, true, out);
-  DxfArrow(f, v, false, out);
-  const double u = f.s, t = Rad(v[0], v[1]);
-  for (int i = 0; i < 3; ++i) {
-    const PointD x = Go(v[0], i * u, t);
-    out.Line(x, Go(x, u, t - kFeather));
-  }
-}
-
 struct Named {
   std::string_view name;
   VertexFigureId id;
@@ -405,30 +205,34 @@ void BuildVertexFigure(VertexFigureId id, const FigureFrame& f, std::span<const 
   if (v.size() < 2 || v.size() < static_cast<size_t>(needs)) return;
   Out out(paths);
   switch (id) {
-    case VertexFigureId::FlaredDoubleLineWithRungs: FlaredDoubleLineWithRungs(f, v, out); break;
-    case VertexFigureId::FlaredSegmentWithRungs: FlaredSegmentWithRungs(f, v, out); break;
-    case VertexFigureId::RingedDoubleLine: RingedDoubleLine(f, v, out); break;
-    case VertexFigureId::DoubleArrowsIntoSegments: ArrowsIntoSegments(f, v, true, out); break;
-    case VertexFigureId::ArrowsIntoSegments: ArrowsIntoSegments(f, v, false, out); break;
-    case VertexFigureId::FlagsAtVertices: FlagsAtVertices(f, v, out); break;
-    case VertexFigureId::RingedSegmentEnds: RingedSegmentEnds(f, v, out); break;
-    case VertexFigureId::CrossedSquaresAtVertices: CrossedSquaresAtVertices(f, v, out); break;
-    case VertexFigureId::SmallSquaresAtVertices: SmallSquaresAtVertices(f, v, out); break;
+    case VertexFigureId::FlaredDoubleLineWithRungs: FlaredDoubleLineWithRungs(f, v, out); return;
+    case VertexFigureId::FlaredSegmentWithRungs: FlaredSegmentWithRungs(f, v, out); return;
+    case VertexFigureId::RingedDoubleLine: RingedDoubleLine(f, v, out); return;
+    // The marks and the arrows are the line figures' own.
+    case VertexFigureId::DoubleArrowsIntoSegments:
+      VertexCirclesWithMarks(f, v, SegmentEndMarks::DoubleArrows, paths);
+      break;
+    case VertexFigureId::ArrowsIntoSegments:
+      VertexCirclesWithMarks(f, v, SegmentEndMarks::Arrows, paths);
+      break;
+    case VertexFigureId::RingedSegmentEnds:
+      VertexCirclesWithMarks(f, v, SegmentEndMarks::Dots, paths);
+      break;
+    case VertexFigureId::FlagsAtVertices: VertexBoxes(f, v, paths); break;
+    case VertexFigureId::CrossedSquaresAtVertices: VertexSquares(f, v, false, paths); break;
+    case VertexFigureId::SmallSquaresAtVertices: VertexSquares(f, v, true, paths); break;
     case VertexFigureId::ArrowOnFirstEdge:
-      if (OnScreen(f))
-        ScreenArrow(v, false, out);
-      else
-        DxfArrow(f, v, true, out);
+      DirectionArrow(f, v.data(), ArrowHead::RightBarbFirst, paths);
       break;
     case VertexFigureId::ArrowOnFirstEdgeBarbsReversed:
-      if (OnScreen(f))
-        ScreenArrow(v, false, out);
-      else
-        DxfArrow(f, v, false, out);
+      DirectionArrow(f, v.data(), ArrowHead::LeftBarbFirst, paths);
       break;
-    case VertexFigureId::FeatheredArrowOnFirstEdge: FeatheredArrowOnFirstEdge(f, v, out); break;
-    case VertexFigureId::GridMarksAtVertices: GridMarksAtVertices(f, v, out); break;
+    case VertexFigureId::FeatheredArrowOnFirstEdge:
+      DirectionArrow(f, v.data(), ArrowHead::Feathered, paths);
+      break;
+    case VertexFigureId::GridMarksAtVertices: VertexHashMarks(f, v, paths); break;
   }
+  KeepFinite(paths);
 }
 
 }  // namespace qv

@@ -3,7 +3,9 @@
 // edges (forks, rungs, ringed corners), the marks on every segment or
 // vertex (arrows into long segments, rings at the segment ends, flags,
 // crossed or hatched squares, grid marks) and the arrows on the first edge.
-// Each is one function with its screen side and its DXF side, computed from
+// The marks and the arrows are those the line figures draw
+// (symbols/line_figure_marks.h) under the areas' names.  Each is one
+// function with its screen side and its DXF side, computed from
 // the vertices into polylines and circles (FigurePaths: a circle is a path
 // marked round, given by the box it is inscribed in); the caller draws them
 // (truncated to pixels) or writes them (one LWPOLYLINE or CIRCLE each).
