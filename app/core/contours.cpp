@@ -91,7 +91,8 @@ class LevelBuckets {
     const bool exact =
         std::max(std::fabs(first), std::fabs(first + count)) * interval < 0x1p52;
     // The triangles of each level, counted by their first and last.
-    std::vector<int64_t> change(static_cast<size_t>(count) + 1, 0);
+    std::vector<int64_t> entering(count, 0), leaving(count, 0);
+    int64_t participating = 0;
     for (int32_t t = 0; t < triangles; ++t) {
       const int32_t* v = tin.triangles[t].vertex;
       const double a = tin.elevation[v[0]], b = tin.elevation[v[1]], c = tin.elevation[v[2]];
@@ -103,14 +104,23 @@ class LevelBuckets {
       if (!(lo <= hi)) continue;
       enter[t] = static_cast<int32_t>(lo);
       leave_[t] = static_cast<int32_t>(hi);
-      ++change[enter[t]];
-      --change[leave_[t] + 1];
+      ++entering[enter[t]];
+      ++leaving[leave_[t]];
+      ++participating;
     }
-    // Runs of about equal work, at most kRuns of them: a run's triangles
-    // carried in at its start are the cost of cutting there.
+    // Runs of about equal work (triangles visited), at most kRuns of them.
+    // A cut costs the triangles carried over it, which join again at the
+    // run's start: all cuts together may carry about as many as the levels
+    // visit in all (at least four times the triangles), but never more than
+    // kMaxCarried.
     int64_t work = 0, active = 0;
-    for (int32_t i = 0; i < count; ++i) work += active += change[i];
+    for (int32_t i = 0; i < count; ++i) {
+      active += entering[i];
+      work += active;
+      active -= leaving[i];
+    }
     const int64_t perRun = std::max<int64_t>(1, (work + kRuns - 1) / kRuns);
+    int64_t carryLeft = std::min(std::max(4 * participating, work), kMaxCarried);
     runOf_.assign(count, 0);
     runStart_ = {0};
     runWork_.clear();
@@ -118,10 +128,13 @@ class LevelBuckets {
     active = 0;
     for (int32_t i = 0; i < count; ++i) {
       runOf_[i] = static_cast<int32_t>(runStart_.size() - 1);
-      done += active += change[i];
-      if (done >= perRun && i + 1 < count) {
+      active += entering[i];
+      done += active;
+      active -= leaving[i];  // now those carried to level i + 1
+      if (done >= perRun && i + 1 < count && active <= carryLeft) {
         runStart_.push_back(i + 1);
         runWork_.push_back(done);
+        carryLeft -= active;
         done = 0;
       }
     }
@@ -153,7 +166,8 @@ class LevelBuckets {
 
  private:
   friend class LevelSweep;
-  static constexpr int64_t kRuns = 64;
+  static constexpr int64_t kRuns = 256;
+  static constexpr int64_t kMaxCarried = int64_t(1) << 22;
   std::vector<int32_t> start_;    // level i's joining triangles: joining_[start_[i] .. start_[i + 1])
   std::vector<int32_t> joining_;  // ascending within each level
   std::vector<int32_t> leave_;    // per triangle: its last level
