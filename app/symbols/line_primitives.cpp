@@ -107,11 +107,11 @@ void LineCurve::Begin(int32_t shape, bool ground) {
   curve_.clear();
 }
 
-bool LineCurve::SmoothBulge(double& bulge) {
+bool LineCurve::SmoothBounds(WalkBounds& box) {
   if (vertices.size() <= 3) return false;
   if (!tangents_) SmoothCurveTangents(vertices, spline_);
   tangents_ = true;
-  bulge = SmoothCurveBulge(vertices, spline_);
+  box = SmoothCurveBounds(vertices, spline_);
   return true;
 }
 
@@ -219,13 +219,16 @@ bool ScreenLine::MayShow(std::span<const Step> steps) {
     }
     return x.MayShow(reach, W, H);
   };
-  // First without the curve's points: the smooth curve stays within its
-  // bulge of the vertices' box, the arc on its circle.
+  // First without the curve's points: the smooth curve stays within the
+  // box its tangents give, the arc on its circle.
   ScreenExtent coarse = e;
-  double bulge = 0;
-  const bool smooth = shape_ == 1 && s_.walk.SmoothBulge(bulge);
+  WalkBounds box;
+  const bool smooth = shape_ == 1 && s_.walk.SmoothBounds(box);
   const bool arc = shape_ == 2 && s_.walk.ArcGeometry();
-  if (smooth) coarse = e.Grown(bulge);
+  if (smooth) {
+    coarse.Add({box.minX, box.minY});
+    coarse.Add({box.maxX, box.maxY});
+  }
   if (arc) {
     const Circle3& c = s_.walk.circle();
     coarse.Add({c.cx - c.r, c.cy - c.r});

@@ -135,9 +135,9 @@ class LineCurve {
 
   // Compute once; false when the line has no such curve.
   bool Smooth();
-  // How far the smooth curve reaches beyond the vertices' box (its tangents
-  // computed, the points not yet); false when the line has no such curve.
-  bool SmoothBulge(double& bulge);
+  // A box holding the smooth curve (its tangents computed, the points not
+  // yet); false when the line has no such curve.
+  bool SmoothBounds(WalkBounds& box);
   bool ArcGeometry();  // the circle and, on the ground, the ARC's sweep
   bool Arc();          // and the arc's points
   std::span<const WalkPoint> Points() const { return curve_; }

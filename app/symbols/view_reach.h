@@ -42,13 +42,6 @@ struct ScreenExtent {
   void Add(std::span<const WalkPoint> pts) {
     for (const WalkPoint& p : pts) Add(p);
   }
-  // The box grown by m on every side.
-  ScreenExtent Grown(double m) const {
-    ScreenExtent g = *this;
-    if (!std::isfinite(m)) g.unbounded = true;
-    g.minX -= m, g.minY -= m, g.maxX += m, g.maxY += m;
-    return g;
-  }
   // The length of the box's diagonal (0 when empty).
   double Span() const {
     return maxX >= minX ? std::sqrt((maxX - minX) * (maxX - minX) + (maxY - minY) * (maxY - minY))

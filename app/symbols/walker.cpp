@@ -193,21 +193,28 @@ void SmoothCurveFromTangents(std::span<const WalkPoint> v, const std::vector<dou
   out.push_back(v[n - 1]);
 }
 
-double SmoothCurveBulge(std::span<const WalkPoint> v, const std::vector<double>& work) {
+WalkBounds SmoothCurveBounds(std::span<const WalkPoint> v, const std::vector<double>& work) {
   const int n = static_cast<int>(v.size());
-  if (n < 2) return 0;
+  WalkBounds box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  if (n < 2) {
+    for (const WalkPoint& p : v) box = {p.x, p.y, p.x, p.y};
+    return box;
+  }
   const SplineArrays<const double> a(work.data(), SplineStride(v.size()));
   // A point of gap i is the blend of its two vertices (weights h0 + h1 = 1,
   // both in [0, 1]) plus (t_i h2 + t_i+1 h3) h_i, and |h2|, |h3| <= 4/27.
-  double bulge = 0;
   for (int i = 1; i < n; ++i) {
-    const double bx = (std::fabs(a.tx[i]) + std::fabs(a.tx[i + 1])) * a.h[i];
-    const double by = (std::fabs(a.ty[i]) + std::fabs(a.ty[i + 1])) * a.h[i];
-    const double b = std::max(bx, by) * (4.0 / 27.0);
-    if (!std::isfinite(b)) return HUGE_VAL;
-    bulge = std::max(bulge, b);
+    const WalkPoint p = v[i - 1], q = v[i];
+    const double bx = (std::fabs(a.tx[i]) + std::fabs(a.tx[i + 1])) * a.h[i] * (4.0 / 27.0);
+    const double by = (std::fabs(a.ty[i]) + std::fabs(a.ty[i + 1])) * a.h[i] * (4.0 / 27.0);
+    const double x0 = std::min(p.x, q.x) - bx, x1 = std::max(p.x, q.x) + bx;
+    const double y0 = std::min(p.y, q.y) - by, y1 = std::max(p.y, q.y) + by;
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+      return {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    box = {std::min(box.minX, x0), std::min(box.minY, y0), std::max(box.maxX, x1),
+           std::max(box.maxY, y1)};
   }
-  return bulge;
+  return box;
 }
 
 void SmoothCurvePoints(std::span<const WalkPoint> v, std::vector<WalkPoint>& out,

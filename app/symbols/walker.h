@@ -187,9 +187,10 @@ void SmoothCurveTangents(std::span<const WalkPoint> v, std::vector<double>& work
                          const SplinePivots& pivots = {});
 void SmoothCurveFromTangents(std::span<const WalkPoint> v, const std::vector<double>& work,
                              std::vector<WalkPoint>& out);
-// From the tangents in work: how far at most the curve's points lie beyond
-// the box of the vertices, in x or y (HUGE_VAL when not finite).
-double SmoothCurveBulge(std::span<const WalkPoint> v, const std::vector<double>& work);
+// From the tangents in work: a box holding every point of the curve (each
+// gap's points lie near its two vertices); the whole plane when a value is
+// not finite.
+WalkBounds SmoothCurveBounds(std::span<const WalkPoint> v, const std::vector<double>& work);
 
 // ---- Arc and circle through three points ----------------------------------
 

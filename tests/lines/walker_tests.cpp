@@ -210,7 +210,7 @@ TEST(SmoothCurve, ElevenPointsPerGapThroughTheVertices) {
   for (auto p : out) EXPECT_NEAR(p.x, p.y, 1e-9);
 }
 
-TEST(SmoothCurve, BulgeBoundsThePointsAndTwoStepsMakeTheSameCurve) {
+TEST(SmoothCurve, TangentBoxHoldsThePointsAndTwoStepsMakeTheSameCurve) {
   // Hairpins, near-coincident vertices and a long run after a short one.
   const std::vector<std::vector<WalkPoint>> lines = {
       {{0, 0}, {10, 5}, {20, -3}, {35, 2}},
@@ -223,19 +223,16 @@ TEST(SmoothCurve, BulgeBoundsThePointsAndTwoStepsMakeTheSameCurve) {
     std::vector<double> work;
     SmoothCurvePoints(v, whole, work);
     SmoothCurveTangents(v, work);
-    const double bulge = SmoothCurveBulge(v, work);
+    const WalkBounds box = SmoothCurveBounds(v, work);
     SmoothCurveFromTangents(v, work, parts);
     ASSERT_EQ(whole.size(), parts.size());
-    double x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-    for (WalkPoint p : v)
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     for (size_t i = 0; i < whole.size(); ++i) {
       EXPECT_EQ(whole[i].x, parts[i].x);
       EXPECT_EQ(whole[i].y, parts[i].y);
-      EXPECT_GE(whole[i].x, x0 - bulge - 1e-9);
-      EXPECT_LE(whole[i].x, x1 + bulge + 1e-9);
-      EXPECT_GE(whole[i].y, y0 - bulge - 1e-9);
-      EXPECT_LE(whole[i].y, y1 + bulge + 1e-9);
+      EXPECT_GE(whole[i].x, box.minX - 1e-9);
+      EXPECT_LE(whole[i].x, box.maxX + 1e-9);
+      EXPECT_GE(whole[i].y, box.minY - 1e-9);
+      EXPECT_LE(whole[i].y, box.maxY + 1e-9);
     }
   }
 }
