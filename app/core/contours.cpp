@@ -73,7 +73,7 @@ struct Walk {
 
 // The levels cut into runs that are traced apart (on worker threads), and
 // for each level the triangles that join the tracing there: a triangle
-// joins at the last level at or below its lowest vertex and leaves after the
+// joins at the first level above its lowest vertex and leaves after the
 // last level at or below its highest, so a level costs as much as the
 // triangles it crosses (and those it only touches), not the network.  At the
 // first level of a run the triangles carried in from lower levels join too.
@@ -86,8 +86,9 @@ class LevelBuckets {
     std::vector<int32_t> enter(triangles, -1);
     // Level k crosses a triangle when lo < k x interval <= hi; below 2^52
     // k x interval is exact, and as the division rounds monotonically, such
-    // a k lies in floor(lo / interval) .. floor(hi / interval).  Beyond,
-    // every triangle takes part in every level.
+    // a k lies in floor(lo / interval) .. floor(hi / interval), the first of
+    // them only when it lies above lo.  Beyond, every triangle takes part in
+    // every level.
     const bool exact =
         std::max(std::fabs(first), std::fabs(first + count)) * interval < 0x1p52;
     // The triangles of each level, counted by their first and last.
@@ -98,7 +99,10 @@ class LevelBuckets {
       const double a = tin.elevation[v[0]], b = tin.elevation[v[1]], c = tin.elevation[v[2]];
       double lo = 0, hi = count - 1;
       if (exact) {
-        lo = std::max(std::floor(std::min({a, b, c}) / interval) - first, 0.0);
+        const double low = std::min({a, b, c});
+        double k = std::floor(low / interval);
+        if (k * interval <= low) k += 1;
+        lo = std::max(k - first, 0.0);
         hi = std::min(std::floor(std::max({a, b, c}) / interval) - first, count - 1.0);
       }
       if (!(lo <= hi)) continue;
@@ -451,19 +455,29 @@ void WriteContourSpline(DxfWriter& dxf, const Tin& tin, double level, const doub
   dxf.Str(42, " 0.0");
   dxf.Str(43, " 0.0");
   dxf.Str(44, " 0.0");
-  for (double k : work.knots) dxf.Real(40, k);
-  // The elevation groups, the same for every point.
+  // The knots and points as DxfWriter::Real writes them, formatted in place;
+  // the elevation groups are the same for every point.
+  std::string& b = dxf.sink().Buffer();
+  for (double k : work.knots) {
+    b += "\r\n 40\r\n";
+    AppendDxfReal(b, k);
+  }
   const std::string z30 = "\r\n 30\r\n" + L, z31 = "\r\n 31\r\n" + L;
   for (int32_t i = 0; i < count + 2; ++i) {
-    dxf.Real(10, tin.originE + work.cx[i]);
-    dxf.Real(20, tin.originN + work.cy[i]);
-    dxf.Raw(z30);
+    b += "\r\n 10\r\n";
+    AppendDxfReal(b, tin.originE + work.cx[i]);
+    b += "\r\n 20\r\n";
+    AppendDxfReal(b, tin.originN + work.cy[i]);
+    b += z30;
   }
   for (int32_t i = 0; i < count; ++i) {
-    dxf.Real(11, tin.originE + e[i]);
-    dxf.Real(21, tin.originN + n[i]);
-    dxf.Raw(z31);
+    b += "\r\n 11\r\n";
+    AppendDxfReal(b, tin.originE + e[i]);
+    b += "\r\n 21\r\n";
+    AppendDxfReal(b, tin.originN + n[i]);
+    b += z31;
   }
+  dxf.sink().Commit();
 }
 
 ContourLevels CountContourLevels(const Tin& tin, int32_t interval) {
