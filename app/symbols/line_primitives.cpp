@@ -104,6 +104,7 @@ void LineCurve::Begin(int32_t shape, bool ground) {
   kind_ = Kind::None;
   arcState_ = 0;
   tangents_ = false;
+  swept_ = false;
   curve_.clear();
 }
 
@@ -145,11 +146,40 @@ bool LineCurve::Arc() {
     // screen, so side-dependent decorations fall on the same side.
     if (sweep_.swapped) std::reverse(curve_.begin(), curve_.end());
   } else {
-    double from, to;
-    ScreenArcSweep(circle_, vertices[0], vertices[1], vertices[2], from, to);
-    ArcPoints(circle_, from, to, 37, curve_);
+    if (!swept_) ScreenArcSweep(circle_, vertices[0], vertices[1], vertices[2], from_, to_);
+    swept_ = true;
+    ArcPoints(circle_, from_, to_, 37, curve_);
   }
   kind_ = Kind::Arc;
+  return true;
+}
+
+bool LineCurve::ArcBounds(WalkBounds& box) {
+  if (ground_ || !ArcGeometry()) return false;
+  if (!swept_) ScreenArcSweep(circle_, vertices[0], vertices[1], vertices[2], from_, to_);
+  swept_ = true;
+  // The points lie at angles between the sweep's ends: the ends, and the
+  // circle's extreme points at the quarter turns between them.
+  const Circle3& c = circle_;
+  const double lo = std::min(from_, to_), hi = std::max(from_, to_);
+  box = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  auto add = [&](double x, double y) {
+    box = {std::min(box.minX, x), std::min(box.minY, y), std::max(box.maxX, x),
+           std::max(box.maxY, y)};
+  };
+  add(c.cx + c.r * std::cos(lo), c.cy + c.r * std::sin(lo));
+  add(c.cx + c.r * std::cos(hi), c.cy + c.r * std::sin(hi));
+  const double quarter = 1.5707963267948966;
+  const double k0 = std::ceil(lo / quarter), k1 = std::floor(hi / quarter);
+  if (!(k1 - k0 < 8)) {  // a sweep not finite, or of more than a turn
+    add(c.cx - c.r, c.cy - c.r);
+    add(c.cx + c.r, c.cy + c.r);
+    return true;
+  }
+  for (double k = k0; k <= k1; k += 1.0) {
+    const int q = static_cast<int>(std::fmod(std::fmod(k, 4.0) + 4.0, 4.0));
+    add(c.cx + c.r * (q == 0 ? 1 : q == 2 ? -1 : 0), c.cy + c.r * (q == 1 ? 1 : q == 3 ? -1 : 0));
+  }
   return true;
 }
 
@@ -235,6 +265,12 @@ bool ScreenLine::MayShow(std::span<const Step> steps) {
     coarse.Add({c.cx + c.r, c.cy + c.r});
   }
   if (!shows(coarse)) return false;
+  if (arc && s_.walk.ArcBounds(box)) {
+    ScreenExtent swept = e;
+    swept.Add({box.minX, box.minY});
+    swept.Add({box.maxX, box.maxY});
+    if (!shows(swept)) return false;
+  }
   if (!smooth && !arc) return true;
   e.Add(Walk());
   return shows(e);

@@ -139,6 +139,9 @@ class LineCurve {
   // yet); false when the line has no such curve.
   bool SmoothBounds(WalkBounds& box);
   bool ArcGeometry();  // the circle and, on the ground, the ARC's sweep
+  // On the screen: a box holding the arc's points (from its sweep, the
+  // points not yet computed); false when the line has no arc.
+  bool ArcBounds(WalkBounds& box);
   bool Arc();          // and the arc's points
   std::span<const WalkPoint> Points() const { return curve_; }
   const Circle3& circle() const { return circle_; }
@@ -153,6 +156,8 @@ class LineCurve {
   Kind kind_ = Kind::None;
   int arcState_ = 0;  // 0 not yet computed, 1 an arc, -1 none
   bool tangents_ = false;  // the smooth curve's tangents are in spline_
+  bool swept_ = false;     // the screen arc's sweep is in from_, to_
+  double from_ = 0, to_ = 0;
   int32_t shape_ = 0;
   bool ground_ = false;
   Circle3 circle_;

@@ -137,6 +137,33 @@ TEST_F(LineFrames, LinesThatCannotTouchTheSurfaceAreLeftOutAndWidthScalesWithThe
   EXPECT_EQ(ScreenLine(dc, view, H, W, map.PointArray, l, scratch).w, 0.0);
 }
 
+TEST(LineCurveBounds, TheBoxesHoldEveryPointOfTheArcAndTheSmoothCurve) {
+  // Arcs the short and the long way round, across the quarter turns, nearly
+  // straight (a huge circle), and through the same vertices as curves.
+  const std::vector<std::vector<WalkPoint>> lines = {
+      {{0, 0}, {10, 10}, {20, 0}, {30, 5}},      {{20, 0}, {10, 10}, {0, 0}},
+      {{0, 0}, {0, 100}, {-100, 50}},            {{-10, 100}, {-10, 300}, {-11, 200}},
+      {{5, 5}, {6, -7}, {-3, 2}, {40, 40}},      {{0, 0}, {1000, 1}, {2000, 0}},
+  };
+  for (const auto& v : lines)
+    for (int32_t shape : {1, 2}) {
+      LineCurve c;
+      c.Begin(shape, false);
+      c.vertices = v;
+      WalkBounds box;
+      const bool bounded = shape == 1 ? c.SmoothBounds(box) : c.ArcBounds(box);
+      if (!bounded) continue;
+      const std::span<const WalkPoint> pts = c.Walk();
+      ASSERT_GT(pts.size(), v.size());
+      for (WalkPoint p : pts) {
+        EXPECT_GE(p.x, box.minX - 1e-6) << shape << " " << v[0].x;
+        EXPECT_LE(p.x, box.maxX + 1e-6) << shape << " " << v[0].x;
+        EXPECT_GE(p.y, box.minY - 1e-6) << shape << " " << v[0].x;
+        EXPECT_LE(p.y, box.maxY + 1e-6) << shape << " " << v[0].x;
+      }
+    }
+}
+
 TEST_F(LineFrames, OneEntityWithTheRowsLinetypeAndScale) {
   tables.LineSymbolCodes[5] = 5030;
   const TLINE l = Line({{100, 200}, {110, 200}}, 0, 5);
