@@ -56,52 +56,93 @@ const LineRow& RowOf(int32_t symbol) {
   return row ? *row : PlainAreaRow();
 }
 
+// The working lists of one area's body, kept from area to area.
+struct AreaScratch {
+  std::vector<WalkPoint> vertices, curve, parallel;
+  std::vector<double> spline, fillX, fillY;
+  std::vector<FillCut> cuts;
+};
+
 // What one area's steps work on, on either side: its vertices (as many as
-// the body keeps), its shape, and its own curve, computed when first needed.
-class AreaOutline {
+// the body keeps), its shape, and its own curve, computed when first needed;
+// and the steps that are the same on both sides.
+class AreaSteps : public StepTarget {
  public:
-  AreaOutline(const TPOLYGON& a, int n) : a_(a), n_(n), shape_(a.shape) {}
+  AreaSteps(const TPOLYGON& a, AreaScratch& s) : a_(a), n_(a.count), shape_(a.shape), lists_(s) {}
   int n() const { return n_; }
   // Shape 1 of more than three vertices walks its spline, shape 2 of three
   // or more its circle (when the first three vertices make one); any other
   // area its vertices.
   int Shape() const { return n_ >= 3 && (shape_ == 1 || shape_ == 2) ? shape_ : 0; }
   bool Smooth() const { return Shape() == 1 && n_ > 3; }
-  void Limit(int n) {
+
+  int32_t VertexCount() const override { return n_; }
+  void CurveOrPolyline() override {
+    if (shape_ == 1 || shape_ == 2)
+      CurvePoints();
+    else
+      VertexPolyline();
+  }
+  void LimitCount(int32_t n) override {
     n_ = n;
     smooth_ = false;
+    lists_.vertices.resize(n);
+    circle_ = 0;
+  }
+  bool FigureVertices(int n, WalkPoint* out) override {
+    if (n > n_) return false;
+    for (int i = 0; i < n; ++i) out[i] = {lists_.vertices[i].x, lists_.vertices[i].y};
+    return true;
   }
   // The body takes the area as a polyline from here on (the record keeps
   // its shape).
-  void AsPolyline() {
+  void StraightShape() override {
     shape_ = 0;
     smooth_ = false;
     circle_ = 0;
   }
 
  protected:
+  // The spline through the vertices, computed once.
+  std::span<const WalkPoint> SmoothCurve(const SplinePivots& pivots) {
+    if (!smooth_) {
+      qv::SmoothCurvePoints(lists_.vertices, lists_.curve, lists_.spline, pivots);
+      smooth_ = true;
+    }
+    return lists_.curve;
+  }
+  // The walk's x and y apart, for the fill.
+  void FillOutline(std::span<const WalkPoint> walk) {
+    lists_.fillX.resize(walk.size());
+    lists_.fillY.resize(walk.size());
+    for (size_t i = 0; i < walk.size(); ++i) {
+      lists_.fillX[i] = walk[i].x;
+      lists_.fillY[i] = walk[i].y;
+    }
+  }
+
   const TPOLYGON& a_;
   int n_;
   int32_t shape_;  // the shape the body works with
   bool smooth_ = false;  // the spline is computed
   int circle_ = 0;       // 0 not yet computed, 1 made, -1 none
+
+ private:
+  AreaScratch& lists_;
 };
 
 // ---- The screen ---------------------------------------------------------------
 
-struct ScreenAreaScratch {
-  std::vector<WalkPoint> vertices, curve, parallel;
+struct ScreenAreaScratch : AreaScratch {
   std::vector<TPoint> pixels;
-  std::vector<double> spline, fillX, fillY;
-  std::vector<FillCut> cuts;
   ScreenScratch out;
 };
 
-class ScreenArea final : public StepTarget, public AreaOutline {
+class ScreenArea final : public AreaSteps {
  public:
   ScreenArea(DeviceContext& dc, const ViewState& view, int H, int W,
              std::span<const TPOINT> points, const TPOLYGON& a, ScreenAreaScratch& s)
-      : AreaOutline(a, a.count), dc_(dc), view_(view), H_(H), points_(points), s_(s) {
+      : AreaSteps(a, s), dc_(dc), view_(view), H_(H), points_(points), s_(s) {
     s_.vertices.resize(n_);
     s_.pixels.resize(n_);
     for (int i = 0; i < n_; ++i) {
@@ -118,7 +159,6 @@ class ScreenArea final : public StepTarget, public AreaOutline {
   double Unit() const override { return 5.0; }
   double Width() const override { return a_.width * view_.ViewScale; }
   double WidthFromMetres(double metres) const override { return metres * view_.ViewScale; }
-  int32_t VertexCount() const override { return n_; }
 
   // The outline by shape, drawn.
   void BaseLine() override {
@@ -132,12 +172,6 @@ class ScreenArea final : public StepTarget, public AreaOutline {
   void CurvePoints() override {
     if (shape_ == 1 && !Smooth()) VertexPolyline();
     Walk();
-  }
-  void CurveOrPolyline() override {
-    if (shape_ == 1 || shape_ == 2)
-      CurvePoints();
-    else
-      VertexPolyline();
   }
   void VertexPolyline() override { dc_.Polyline(s_.pixels.data(), n_); }
   void Ticks(std::span<const TickSeries> series) override {
@@ -162,10 +196,8 @@ class ScreenArea final : public StepTarget, public AreaOutline {
       DrawWalkPolyline(dc_, s_.parallel, s_.out);
   }
   void LimitCount(int32_t n) override {
-    Limit(n);
-    s_.vertices.resize(n);
+    AreaSteps::LimitCount(n);
     s_.pixels.resize(n);
-    circle_ = 0;
   }
   // The last parallel's two ends tied to the first two vertices.
   void TiesToEnds() override {
@@ -174,11 +206,6 @@ class ScreenArea final : public StepTarget, public AreaOutline {
     const TPoint l1[2] = {ToPixel(s_.parallel.back()), s_.pixels[1]};
     dc_.Polyline(l0, 2);
     dc_.Polyline(l1, 2);
-  }
-  bool FigureVertices(int n, WalkPoint* out) override {
-    if (n > n_) return false;
-    for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
-    return true;
   }
   const FigureBox* FigureView() const override { return &box_; }
   // A figure's polylines, then its circles.
@@ -196,7 +223,6 @@ class ScreenArea final : public StepTarget, public AreaOutline {
       dc_.Ellipse(lo.x, lo.y, hi.x, hi.y);
     }
   }
-  void StraightShape() override { AsPolyline(); }
   // A circle whose vertices make none is drawn as a polyline.
   int32_t DrawnShape() const override { return shape_; }
 
@@ -219,10 +245,7 @@ class ScreenArea final : public StepTarget, public AreaOutline {
   // The fill symbols inside the outline, near the view, at their unrounded
   // pixels.
   void Fill(int32_t symbol) {
-    const std::span<const WalkPoint> walk = Walk();
-    s_.fillX.resize(walk.size());
-    s_.fillY.resize(walk.size());
-    for (size_t i = 0; i < walk.size(); ++i) s_.fillX[i] = walk[i].x, s_.fillY[i] = walk[i].y;
+    FillOutline(Walk());
     const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kScreenFillDx, kScreenFillDy);
     const FillWindow win = FillWindowWithin(l, box_.minX, box_.minY, box_.maxX, box_.maxY);
     ForEachFillNode(l, win, s_.fillX, s_.fillY, s_.cuts,
@@ -255,13 +278,7 @@ class ScreenArea final : public StepTarget, public AreaOutline {
     return circle_ > 0;
   }
   std::span<const WalkPoint> Walk() {
-    if (Smooth()) {
-      if (!smooth_) {
-        qv::SmoothCurvePoints(s_.vertices, s_.curve, s_.spline, kScreenPivots);
-        smooth_ = true;
-      }
-      return s_.curve;
-    }
+    if (Smooth()) return SmoothCurve(kScreenPivots);
     if (Circle()) return s_.curve;
     return s_.vertices;
   }
@@ -278,19 +295,17 @@ class ScreenArea final : public StepTarget, public AreaOutline {
 
 // ---- DXF ----------------------------------------------------------------------
 
-struct DxfAreaScratch {
-  std::vector<WalkPoint> vertices, curve, walk, parallel, piece;
+struct DxfAreaScratch : AreaScratch {
+  std::vector<WalkPoint> walk;
   std::vector<DxfPoint> entity;
-  std::vector<double> spline, fillX, fillY;
-  std::vector<FillCut> cuts;
   DxfSplineScratch splineEntity;
 };
 
-class DxfArea final : public StepTarget, public AreaOutline {
+class DxfArea final : public AreaSteps {
  public:
   DxfArea(DxfWriter& w, const SymbolDxfOptions& o, std::span<const TPOINT> points,
           const TPOLYGON& a, double u, DxfAreaScratch& s)
-      : AreaOutline(a, a.count), w_(w), o_(o), u_(u), s_(s) {
+      : AreaSteps(a, s), w_(w), o_(o), u_(u), s_(s) {
     s_.vertices.resize(n_);
     for (int i = 0; i < n_; ++i) {
       const TPOINT& p = points[a.vertices[i]];
@@ -302,7 +317,6 @@ class DxfArea final : public StepTarget, public AreaOutline {
   double Unit() const override { return u_; }
   double Width() const override { return a_.width; }
   double WidthFromMetres(double metres) const override { return metres; }
-  int32_t VertexCount() const override { return n_; }
 
   // The outline by shape on the area's layer: the curve, the circle or the
   // vertex polyline.
@@ -315,12 +329,6 @@ class DxfArea final : public StepTarget, public AreaOutline {
       VertexPolyline();
   }
   void CurvePoints() override { Walk(); }
-  void CurveOrPolyline() override {
-    if (shape_ == 1 || shape_ == 2)
-      CurvePoints();
-    else
-      VertexPolyline();
-  }
   void VertexPolyline() override { Polyline(s_.vertices); }
   // The area walks its own curve already.
   void SmoothCurvePoints() override {}
@@ -330,11 +338,6 @@ class DxfArea final : public StepTarget, public AreaOutline {
   void Parallel(double d) override {
     if (OffsetWalk(Walk(), d, kGroundTurn, s_.parallel, kMaxMitre)) Polyline(s_.parallel);
   }
-  void LimitCount(int32_t n) override {
-    Limit(n);
-    s_.vertices.resize(n);
-    circle_ = 0;
-  }
   void TiesToEnds() override {
     if (s_.parallel.size() < 2 || n_ < 2) return;
     const WalkPoint l0[2] = {s_.parallel.front(), s_.vertices[0]};
@@ -342,19 +345,11 @@ class DxfArea final : public StepTarget, public AreaOutline {
     Polyline(l0);
     Polyline(l1);
   }
-  bool FigureVertices(int n, WalkPoint* out) override {
-    if (n > n_) return false;
-    for (int i = 0; i < n; ++i) out[i] = {s_.vertices[i].x, s_.vertices[i].y};
-    return true;
-  }
   // A figure's polylines, then its circles.
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
       if (paths.IsCircle(i)) continue;
-      const WalkPoint* p = paths.At(i);
-      s_.piece.resize(paths.Size(i));
-      for (int k = 0; k < paths.Size(i); ++k) s_.piece[k] = {p[k].x, p[k].y};
-      Polyline(s_.piece);
+      Polyline({paths.At(i), static_cast<size_t>(paths.Size(i))});
     }
     for (int i = 0; i < paths.Count(); ++i) {
       if (!paths.IsCircle(i)) continue;
@@ -362,7 +357,6 @@ class DxfArea final : public StepTarget, public AreaOutline {
       WriteDxfCircle(w_, a_.layer, a_.colour, a.x, a.y, b.x, b.y, 0.0);
     }
   }
-  void StraightShape() override { AsPolyline(); }
   // A circle's outline is not written where the row says so; its
   // decorations still follow it.
   int32_t DrawnShape() const override { return Shape(); }
@@ -454,21 +448,12 @@ class DxfArea final : public StepTarget, public AreaOutline {
     return circle_ > 0;
   }
   std::span<const WalkPoint> Walk() {
-    if (Smooth()) {
-      if (!smooth_) {
-        qv::SmoothCurvePoints(s_.vertices, s_.curve, s_.spline, SplinePivots{});
-        smooth_ = true;
-      }
-      return s_.curve;
-    }
+    if (Smooth()) return SmoothCurve(SplinePivots{});
     if (Circle()) return s_.walk;
     return s_.vertices;
   }
   const FillLattice& Lattice() {
-    const std::span<const WalkPoint> walk = Walk();
-    s_.fillX.resize(walk.size());
-    s_.fillY.resize(walk.size());
-    for (size_t i = 0; i < walk.size(); ++i) s_.fillX[i] = walk[i].x, s_.fillY[i] = walk[i].y;
+    FillOutline(Walk());
     lattice_ = MakeFillLattice(s_.fillX, s_.fillY, kDxfFillDx * u_, kDxfFillDy * u_);
     latticeCount_ = n_;
     return *lattice_;
