@@ -4,15 +4,15 @@
 // DIR/line_rows.png, and its DXF as DIR/line_rows.dxf, to be looked at.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <string>
+#include <vector>
 
 #include "core/dxf_context.h"
 #include "core/map_model.h"
 #include "core/symbol_tables.h"
 #include "core/view.h"
 #include "platform/files.h"
-#include "qt/qpainter_dc.h"
+#include "qt/symbol_page.h"
 #include "symbols/feature_dxf.h"
 #include "symbols/line_feature.h"
 #include "support/test_support.h"
@@ -20,18 +20,15 @@
 namespace qv {
 namespace {
 
-constexpr int kCols = 12, kCellW = 110, kCellH = 80, kRows = kLineRowCount;
-constexpr int kW = kCols * kCellW, kH = (kRows + kCols - 1) / kCols * kCellH;
+constexpr test::SymbolPageLayout kPage{0, kLineRowCount, 12, 110, 80};
 
 TEST(LineRowPage, EveryRowShowsOnItsCurvedLine) {
   MapModel map;
   ViewState view;  // 1 px per metre; north H - y, east x
-  QPainterDC dc(kW, kH);
-  dc.SetPenColor(clBlack);
+  const int W = kPage.Width(), H = kPage.Height();
   std::vector<TLINE> lines;
   int next = 0;
-  for (int row = 0; row < kRows; ++row) {
-    const int x = row % kCols * kCellW, y = row / kCols * kCellH;
+  const QImage img = test::DrawSymbolPage(kPage, [&](QPainterDC& dc, int row, int x, int y) {
     const double px[4][2] = {{x + 12.0, y + 62.0}, {x + 38.0, y + 38.0},
                              {x + 66.0, y + 58.0}, {x + 96.0, y + 34.0}};
     TLINE l;
@@ -40,27 +37,17 @@ TEST(LineRowPage, EveryRowShowsOnItsCurvedLine) {
     l.vertices.clear();
     for (const auto& p : px) {
       map.PointArray[next].east = p[0];
-      map.PointArray[next].north = kH - p[1];
+      map.PointArray[next].north = H - p[1];
       l.vertices.push_back(next++);
     }
     l.count = 4;
-    EXPECT_TRUE(DrawLineFeature(dc, view, kH, kW, map.PointArray, l));
-    dc.DrawText(std::to_string(row), TRect{x + 2, y + 2, x + 40, y + 16}, DT_LEFT | DT_SINGLELINE);
     lines.push_back(l);
-  }
-  const QImage& img = dc.Image();
-  for (int row = 0; row < kRows; ++row) {
-    const int x = row % kCols * kCellW, y = row / kCols * kCellH;
-    int dark = 0;
-    for (int j = y + 18; j < y + kCellH; ++j)
-      for (int i = x; i < x + kCellW; ++i) dark += qGray(img.pixel(i, j)) < 128;
-    EXPECT_GT(dark, 20) << "row " << row;
-  }
+    return DrawLineFeature(dc, view, H, W, map.PointArray, l);
+  });
 
-  const QByteArray dirEnv = qgetenv("QV_SYMBOL_PAGE");
-  if (dirEnv.isEmpty()) return;
-  const std::string dir = dirEnv.toStdString();
-  EXPECT_TRUE(img.save(QString::fromStdString(PathJoin(dir, "line_rows.png"))));
+  const std::string dir = test::SymbolPageDir();
+  if (dir.empty()) return;
+  test::KeepSymbolPage(img, "line_rows.png");
   // The same page in DXF, through the template pieces.
   SymbolTables tables;
   std::string b02, pieces[3];
