@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "area_map.h"
-#include "qt/qpainter_dc.h"
+#include "qt_redraw.h"
 #include "symbols/area_feature.h"
 
 namespace qv {
@@ -12,14 +12,8 @@ namespace {
 
 void BM_RedrawAreasQPainter(benchmark::State& state) {
   AreaMap map;
-  QPainterDC dc(746, 445);
-  map.form.Image1->Canvas = &dc;
   map.form.CheckBox10->SetChecked(true);
-  for (auto _ : state) {
-    map.form.RedrawMapView();
-    dc.Flush();
-  }
-  state.SetItemsProcessed(state.iterations() * kMaxPolygons);
+  RedrawThroughPainter(state, map.form, kMaxPolygons);
 }
 BENCHMARK(BM_RedrawAreasQPainter)->Unit(benchmark::kMillisecond);
 
@@ -43,13 +37,8 @@ void BM_DeepZoomIntoALargeArea(benchmark::State& state) {
   v.ViewScale = 10000;
   v.ViewOriginX = 3500000 - 0.01;
   v.ViewOriginY = 500000 - 0.01;
-  QPainterDC dc(746, 445);
-  map.form.Image1->Canvas = &dc;
   map.form.CheckBox10->SetChecked(true);
-  for (auto _ : state) {
-    map.form.RedrawMapView();
-    dc.Flush();
-  }
+  RedrawThroughPainter(state, map.form);
 }
 BENCHMARK(BM_DeepZoomIntoALargeArea)->ArgName("row")->Arg(3)->Arg(24)->Arg(47)->Unit(benchmark::kMillisecond);
 

@@ -8,26 +8,16 @@
 
 #include "line_map.h"
 #include "qt/qpainter_dc.h"
+#include "qt_redraw.h"
 #include "symbols/line_feature.h"
 
 namespace qv {
 namespace {
 
-// The map redraw through the painter, as often as the benchmark asks.
-void Redraw(benchmark::State& state, LineMap& map, int items) {
-  QPainterDC dc(746, 445);
-  map.form.Image1->Canvas = &dc;
-  map.form.CheckBox10->SetChecked(true);
-  for (auto _ : state) {
-    map.form.RedrawMapView();
-    dc.Flush();
-  }
-  state.SetItemsProcessed(state.iterations() * items);
-}
-
 void BM_RedrawLinesQPainter(benchmark::State& state) {
   LineMap map;
-  Redraw(state, map, kMaxLines);
+  map.form.CheckBox10->SetChecked(true);
+  RedrawThroughPainter(state, map.form, kMaxLines);
 }
 BENCHMARK(BM_RedrawLinesQPainter)->Unit(benchmark::kMillisecond);
 
@@ -70,7 +60,8 @@ void BM_RedrawTextsQPainter(benchmark::State& state) {
     std::snprintf(t.text, sizeof t.text, "T%d\r\nline two", i);
   }
   m.TextLast = kMaxTexts - 1;
-  Redraw(state, map, kMaxTexts);
+  map.form.CheckBox10->SetChecked(true);
+  RedrawThroughPainter(state, map.form, kMaxTexts);
 }
 BENCHMARK(BM_RedrawTextsQPainter)->ArgName("written")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

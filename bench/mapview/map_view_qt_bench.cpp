@@ -8,6 +8,7 @@
 #include "core/symbol_tables.h"
 #include "full_map.h"
 #include "qt/qpainter_dc.h"
+#include "qt_redraw.h"
 #include "support/project_generator.h"
 #include "support/test_support.h"
 
@@ -16,13 +17,7 @@ namespace {
 
 void BM_RedrawQPainter(benchmark::State& state) {
   FullMap map;
-  QPainterDC dc(746, 445);
-  map.form.Image1->Canvas = &dc;
-  for (auto _ : state) {
-    map.form.RedrawMapView();
-    dc.Flush();  // the picture complete, as before it is shown
-  }
-  state.SetItemsProcessed(state.iterations() * (2000 + kMaxPoints));
+  RedrawThroughPainter(state, map.form, 2000 + kMaxPoints);
 }
 BENCHMARK(BM_RedrawQPainter)->Unit(benchmark::kMicrosecond);
 
