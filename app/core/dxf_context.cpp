@@ -54,6 +54,19 @@ void DxfWriter::Append(const DxfPiece& piece) {
   out_.Commit();
 }
 
+void DxfWriter::NumberPiece(const DxfPiece& piece, int32_t first, std::string& into) {
+  const std::string_view all(piece.bytes.Buffer());
+  into.clear();
+  into.reserve(all.size() + 8 * piece.handleAt.size());
+  size_t at = 0;
+  for (size_t mark : piece.handleAt) {
+    into.append(all.substr(at, mark - at));
+    AppendHex(into, static_cast<uint32_t>(first++));
+    at = mark;
+  }
+  into.append(all.substr(at));
+}
+
 void DxfWriter::Layer(int32_t layer) {
   if (layerNames_) {
     const bool inside = layer >= 0 && static_cast<size_t>(layer) < layerNames_->size();

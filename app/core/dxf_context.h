@@ -140,6 +140,12 @@ class DxfWriter {
   // Appends a piece formatted apart, numbering its handles from this
   // writer's counter.
   void Append(const DxfPiece& piece);
+  // Whether this writer numbers handles itself (it writes a file, not a
+  // piece).
+  bool NumbersHandles() const { return handleAt_ == nullptr; }
+  // The bytes of a piece with its handles numbered from `first`, as Append
+  // would write them, into `into` (replacing what it held).
+  static void NumberPiece(const DxfPiece& piece, int32_t first, std::string& into);
   // Group 0 with the entity type and group 5 with its handle; with an owner,
   // group 330 with the fixed owner handle "1F".
   void BeginEntity(std::string_view type, bool owner) {

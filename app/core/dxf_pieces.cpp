@@ -64,10 +64,20 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
   const size_t workers = std::min(DxfPieceWorkers(), count);
   if (workers == 0 || count <= 1) return FormatInOrder(out, count, format, progress);
 
+  // A piece is formatted with its handles left open; once every piece
+  // before it is formatted, its first handle is known and a worker numbers
+  // it, so the calling thread only writes finished bytes in order.  (Into
+  // a writer of a piece the handles stay open and are appended as they
+  // are.)
+  const bool number = out.NumbersHandles();
   struct Slot {
     std::unique_ptr<DxfPiece> piece;
     DxfContext ctx;
-    bool done = false;
+    std::string bytes;       // numbered
+    int32_t first = 0;       // its first handle
+    int32_t handles = 0;     // and how many it has
+    bool formatted = false;  // piece and ctx are set
+    bool done = false;       // ready to be appended
   };
   std::vector<Slot> slots(count);
   std::mutex m;
@@ -78,16 +88,27 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
   size_t failedAt = count;  // the first piece that threw
   size_t roomWaiters = 0;   // workers waiting for room in the window
   size_t awaited = count;   // the piece the calling thread waits for
+  size_t known = 0;         // pieces whose first handle is known
+  int32_t nextHandle = out.ctx().DxfHandleCounter;
   bool stop = false;
   std::exception_ptr error;
   // At most this many pieces wait in memory ahead of the file.
   const size_t window = 8 * workers;
   const DxfContext start = out.ctx();
-  // Buffers of appended pieces, used again so their memory is not given
-  // back and faulted in anew for every piece.
+  // Buffers used again, so that their memory is not given back and
+  // faulted in anew for every piece.
   std::vector<std::unique_ptr<DxfPiece>> spare;
+  std::vector<std::string> spareBytes;
 
+  // Under the lock: piece k failed.
+  auto fail = [&](size_t k) {
+    if (k < failedAt) {
+      failedAt = k;
+      error = std::current_exception();
+    }
+  };
   auto work = [&] {
+    std::vector<size_t> toNumber;
     for (;;) {
       size_t k;
       std::unique_ptr<DxfPiece> piece;
@@ -112,24 +133,60 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
       } catch (...) {
         {
           std::lock_guard<std::mutex> l(m);
-          if (k < failedAt) {
-            failedAt = k;
-            error = std::current_exception();
-          }
+          fail(k);
         }
         doneCv.notify_all();
         roomCv.notify_all();
         return;
       }
-      bool wake;
+      bool wake = false;
+      toNumber.clear();
       {
         std::lock_guard<std::mutex> l(m);
         slots[k].piece = std::move(piece);
         slots[k].ctx = std::move(c);
-        slots[k].done = true;
-        wake = awaited == k;
+        slots[k].formatted = true;
+        if (!number) {
+          slots[k].done = true;
+          wake = awaited == k;
+        }
+        // The pieces formatted in a row from the last one numbered learn
+        // their first handles; this worker numbers them.
+        while (number && known < count && slots[known].formatted) {
+          slots[known].first = nextHandle;
+          slots[known].handles = static_cast<int32_t>(slots[known].piece->handleAt.size());
+          nextHandle += slots[known].handles;
+          toNumber.push_back(known++);
+        }
       }
-      if (wake) doneCv.notify_one();
+      for (size_t j : toNumber) {
+        std::string bytes;
+        {
+          std::lock_guard<std::mutex> l(m);
+          if (!spareBytes.empty()) {
+            bytes = std::move(spareBytes.back());
+            spareBytes.pop_back();
+          }
+        }
+        bool failed = false;
+        try {
+          DxfWriter::NumberPiece(*slots[j].piece, slots[j].first, bytes);
+        } catch (...) {
+          std::lock_guard<std::mutex> l(m);
+          fail(j);
+          failed = true;
+        }
+        std::lock_guard<std::mutex> l(m);
+        if (!failed) {
+          slots[j].bytes = std::move(bytes);
+          slots[j].done = true;
+        }
+        slots[j].piece->bytes.Buffer().clear();
+        slots[j].piece->handleAt.clear();
+        spare.push_back(std::move(slots[j].piece));
+        wake = wake || awaited == j || failed;
+      }
+      if (wake) doneCv.notify_all();
     }
   };
 
@@ -151,8 +208,7 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
   for (size_t i = 0; i < workers; ++i) pool.threads.emplace_back(work);
 
   for (size_t k = 0; k < count; ++k) {
-    std::unique_ptr<DxfPiece> piece;
-    DxfContext c;
+    Slot taken;
     {
       std::unique_lock<std::mutex> l(m);
       // The pieces before a failed one are still appended.
@@ -168,18 +224,27 @@ void WriteDxfPieces(DxfWriter& out, size_t count,
         awaited = count;
       }
       if (!slots[k].done) break;
-      piece = std::move(slots[k].piece);
-      c = std::move(slots[k].ctx);
+      taken = std::move(slots[k]);
     }
-    out.Append(*piece);
-    piece->bytes.Buffer().clear();
-    piece->handleAt.clear();
-    if (k + 1 == count) TakeContext(out, c);
+    if (number) {
+      out.sink().WriteThrough(taken.bytes);
+      out.ctx().DxfHandleCounter = taken.first + taken.handles;
+    } else {
+      out.Append(*taken.piece);
+      taken.piece->bytes.Buffer().clear();
+      taken.piece->handleAt.clear();
+    }
+    if (k + 1 == count) TakeContext(out, taken.ctx);
     bool wake;
     {
       std::lock_guard<std::mutex> l(m);
       appended = k + 1;
-      spare.push_back(std::move(piece));
+      if (number) {
+        taken.bytes.clear();
+        spareBytes.push_back(std::move(taken.bytes));
+      } else {
+        spare.push_back(std::move(taken.piece));
+      }
       // Workers that wait for room are woken together once half the
       // window is free, not one by one.
       wake = roomWaiters > 0 && appended + window - next >= window / 2;

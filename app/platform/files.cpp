@@ -148,6 +148,7 @@ void UseHardLinksForBackups(bool use) { g_hardLinks = use; }
 WriteResult ReplacingFile::Open(const std::string& path, bool keepBackup) {
   Abort();
   status_ = {};
+  written_ = queued_ = 0;
   keepBackup_ = keepBackup;
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -209,6 +210,17 @@ bool ReplacingFile::Write(const void* data, size_t size) {
     Fail(WriteFault::Write, e);
     return false;
   }
+  written_ += size;
+#ifdef __linux__
+  // A large file starts on its way to the disk while the rest is still
+  // being written, so the flush of Commit waits only for the tail.  Only a
+  // hint: the flush of Commit still decides.
+  if (written_ - queued_ >= kQueueEvery) {
+    (void)::sync_file_range(fd_, static_cast<off_t>(queued_),
+                            static_cast<off_t>(written_ - queued_), SYNC_FILE_RANGE_WRITE);
+    queued_ = written_;
+  }
+#endif
   return true;
 }
 
@@ -390,6 +402,11 @@ WriteResult OutputSink::Open(const std::string& path, bool keepBackup) {
   return file_.Open(path, keepBackup);
 }
 
+void OutputSink::WriteThrough(std::string_view s) {
+  if (!file_.IsOpen()) return Write(s);
+  Flush();
+  file_.Write(s);
+}
 void OutputSink::Flush() {
   if (!file_.IsOpen()) {
     // Never opened: the sink keeps everything in memory.  A failed open or

@@ -107,6 +107,9 @@ class ReplacingFile {
   bool keepBackup_ = false;
   unsigned mode_ = 0;
   WriteResult status_;
+  // Bytes written, and how many of them were handed to the disk early.
+  static constexpr uint64_t kQueueEvery = 8 << 20;
+  uint64_t written_ = 0, queued_ = 0;
 };
 
 // Writes bytes as the whole new content of path through a ReplacingFile.
@@ -192,6 +195,10 @@ class OutputSink {
     buf_.push_back(c);
     if (buf_.size() >= kFlushAt) Flush();
   }
+  // A large block: what the buffer holds, then the block straight to the
+  // file without passing through the buffer (a sink never opened keeps it
+  // in memory as Write does).
+  void WriteThrough(std::string_view s);
   // Direct access to the buffer for formatting in place; call Commit after.
   std::string& Buffer() { return buf_; }
   const std::string& Buffer() const { return buf_; }
