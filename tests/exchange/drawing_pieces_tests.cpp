@@ -7,7 +7,6 @@
 
 #include "core/dxf_pieces.h"
 #include "core/form1.h"
-#include "core/symbol_tables.h"
 #include "platform/host.h"
 #include "support/project_generator.h"
 #include "support/test_support.h"
@@ -18,11 +17,8 @@ namespace {
 TEST(DrawingDxfPieces, WorkerThreadsWriteTheBytesOfOneThread) {
   TempDir dir;
   ScopedCurrentDirectory keep(".");
-  CopyDataFiles(dir.path());
   ScriptedHost host;
   TForm1 form(host);
-  form.st().StartDirectory = dir.path();
-  ReadSymbolTables(host, dir.path(), form.st().symbols);
   ProjectSize size;
   size.points = 1500;
   size.lines = 700;
@@ -31,8 +27,7 @@ TEST(DrawingDxfPieces, WorkerThreadsWriteTheBytesOfOneThread) {
   size.names = 20;
   size.knownPoints = size.stakeoutPoints = 600;
   size.roadH = 40;
-  host.openAnswers.push_back(dir.Write("medium.qvr", GenerateProjectFile(size)));
-  form.Button1->Click();
+  ASSERT_TRUE(OpenInStartDirectory(form, host, dir, "medium.qvr", GenerateProjectFile(size)));
   form.CheckBox11->SetChecked(true);
   const int32_t handles = form.st().dxf.DxfHandleCounter;
   std::string bytes[3];
