@@ -1,9 +1,11 @@
 #include "exchange/drawing_export.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <thread>
 #include <unordered_set>
 
 #include "core/dxf_context.h"
@@ -230,6 +232,47 @@ bool ReadRoad(const TStringGrid& g, int coordinateOrder, TROAD& road, std::strin
 
 }  // namespace
 
+namespace {
+
+// The message of the first area whose DXF would be too large, or none.  The
+// areas are checked in runs on the pieces' worker threads; the first run
+// with a fault holds the first area with one.
+std::string FirstAreaFault(const MapModel& m, double scale) {
+  const int64_t count = LastIndexOf(m.PolygonLast, m.PolygonArray.size()) + 1;
+  auto check = [&](int64_t begin, int64_t end) {
+    for (int64_t i = begin; i < end; ++i) {
+      std::string fault =
+          CheckAreaFeatureDxf(m.PointArray, scale, m.PolygonArray[i], static_cast<int>(i));
+      if (!fault.empty()) return fault;
+    }
+    return std::string();
+  };
+  constexpr int64_t kAreasPerRun = 64;
+  const int64_t runs = std::min<int64_t>(static_cast<int64_t>(DxfPieceWorkers()),
+                                         count / kAreasPerRun);
+  if (runs <= 1) return check(0, count);
+  std::vector<std::string> faults(runs);
+  std::vector<std::exception_ptr> errors(runs);
+  {
+    std::vector<std::jthread> threads;
+    for (int64_t r = 0; r < runs; ++r)
+      threads.emplace_back([&, r] {
+        try {
+          faults[r] = check(count * r / runs, count * (r + 1) / runs);
+        } catch (...) {
+          errors[r] = std::current_exception();
+        }
+      });
+  }
+  for (int64_t r = 0; r < runs; ++r) {
+    if (errors[r]) std::rethrow_exception(errors[r]);
+    if (!faults[r].empty()) return faults[r];
+  }
+  return {};
+}
+
+}  // namespace
+
 bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fault) {
   AppState& s = f.st();
   const std::string& scaleText = f.Edit1->Text();
@@ -245,13 +288,10 @@ bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fa
   }
   // An area whose fill or hatching would make millions of entities (a
   // vertex far from the survey) is named before anything is written.
-  const MapModel& m = s.map;
-  for (int64_t i = 0; i <= LastIndexOf(m.PolygonLast, m.PolygonArray.size()); ++i) {
-    fault = CheckAreaFeatureDxf(m.PointArray, in.scale, m.PolygonArray[i], static_cast<int>(i));
-    if (!fault.empty()) {
-      fault += kNotWritten;
-      return false;
-    }
+  fault = FirstAreaFault(s.map, in.scale);
+  if (!fault.empty()) {
+    fault += kNotWritten;
+    return false;
   }
   const char* const pieceNames[3] = {"a01.lib", "a02.lib", "a03.lib"};
   for (int i = 0; i < 3; ++i) {

@@ -332,6 +332,26 @@ TEST_F(DrawingExportTest, BadInputsWriteNothing) {
          m.PolygonLast = 0;
        },
        "第 1 个面"},
+      // Among 300 areas (checked in runs on several threads) the first far
+      // one is named.
+      {"far area among many",
+       [this] {
+         MapModel& m = Map();
+         const double at[8][2] = {{3500000, 500000}, {0, 0}, {3500000, 500050}, {3500050, 500050},
+                                  {3500000, 500000}, {3500000, 500010}, {3500010, 500010},
+                                  {3500010, 500000}};
+         for (int i = 0; i < 8; ++i) m.PointArray[i].north = at[i][0], m.PointArray[i].east = at[i][1];
+         m.PointLast = 7;
+         for (int i = 0; i < 300; ++i) {
+           TPOLYGON& a = m.PolygonArray[i];
+           a.vertices = i == 200 || i == 280 ? std::vector<int32_t>{0, 1, 2, 3}
+                                             : std::vector<int32_t>{4, 5, 6, 7};
+           a.count = 4;
+           a.fillSymbol = 1;
+         }
+         m.PolygonLast = 299;
+       },
+       "第 201 个面"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
