@@ -6,8 +6,8 @@
 // BM_DrawingDxfCommand   the menu command: checks, the bytes built in memory,
 //                        the safe replace (a new file flushed to the disk,
 //                        renamed over the target, the backup)
-// BM_DrawingDxfNoFlush   the same checks and bytes, written with one fwrite
-//                        and no flush to the disk
+// BM_DrawingDxfNoFlush   the same checks and bytes, built in memory and
+//                        written with one fwrite, no flush to the disk
 // BM_DrawingDxfFprintf   fprintf of every group code and value: the same bytes
 // BM_DrawingDxfReplay    the same group codes and values through the export's
 //                        DxfWriter and one fwrite: the formatting and the sink
@@ -227,6 +227,7 @@ void BM_DrawingDxfNoFlush(benchmark::State& state) {
     if (!ReadDrawingExportInputs(w.form, in, fault)) state.SkipWithError(fault.c_str());
     s.dxf.DxfOutputScale = in.scale;
     OutputSink sink;
+    sink.Buffer().reserve(Reference().size());  // the file's bytes, without regrowing
     DxfWriter dxf(sink, s.dxf, s.map);
     WriteDrawingDxf(dxf, in.pieces, s.map, DrawingSymbolOptions(w.form), in.extras,
                     [&w] { w.form.ProcessMessages(); });
