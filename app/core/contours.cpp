@@ -74,9 +74,9 @@ struct Walk {
 // The levels cut into runs that are traced apart (on worker threads), and
 // for each level the triangles that join the tracing there: a triangle
 // joins at the first level above its lowest vertex and leaves after the
-// last level at or below its highest, so a level costs as much as the
-// triangles it crosses (and those it only touches), not the network.  At the
-// first level of a run the triangles carried in from lower levels join too.
+// last level at or below its highest, so a level costs about as much as the
+// triangles it crosses, not the network.  At the first level of a run the
+// triangles carried in from lower levels join too.
 class LevelBuckets {
  public:
   // Levels (first + i) x interval, i = 0 .. count - 1.
@@ -114,9 +114,9 @@ class LevelBuckets {
     }
     // Runs of about equal work (triangles visited), at most kRuns of them.
     // A cut costs the triangles carried over it, which join again at the
-    // run's start: all cuts together may carry about as many as the levels
-    // visit in all (at least four times the triangles), but never more than
-    // kMaxCarried.
+    // run's start: all cuts together carry no more than the work or four
+    // times the triangles taking part, whichever is more, and never more
+    // than kMaxCarried.
     int64_t work = 0, active = 0;
     for (int32_t i = 0; i < count; ++i) {
       active += entering[i];
