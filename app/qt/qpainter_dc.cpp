@@ -117,6 +117,7 @@ void QPainterDC::Drawn() {
 QPainter& QPainterDC::Painter() {
   if (!painter_.isActive()) {
     painter_.begin(&image_);
+    painterFont_ = nullptr;  // a new painter has the default font
     painter_.setRenderHint(QPainter::Antialiasing, false);
   }
   Drawn();
@@ -337,7 +338,10 @@ QPainterDC::FontCache& QPainterDC::SelectedFont() {
   }
   auto it = fonts_.find(*f);
   if (it == fonts_.end()) {
-    if (fonts_.size() >= kMaxFonts) fonts_.clear();
+    if (fonts_.size() >= kMaxFonts) {
+      fonts_.clear();
+      painterFont_ = nullptr;
+    }
     it = fonts_.emplace(*f, FontCache{}).first;
   }
   FontCache& c = it->second;
@@ -367,7 +371,8 @@ void QPainterDC::DoText(const std::string& text, const TRect& box, unsigned form
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   const LogFont* lf = Font();
   FontCache& cache = SelectedFont();
-  p.setFont(cache.font);
+  if (painterFont_ != &cache) p.setFont(cache.font);
+  painterFont_ = &cache;
   p.setPen(ToQColor(TextColor()));
   p.setBackgroundMode(BkMode() == TRANSPARENT ? Qt::TransparentMode : Qt::OpaqueMode);
   p.setBackground(Qt::white);

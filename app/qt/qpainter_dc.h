@@ -85,6 +85,7 @@ class QPainterDC : public DeviceContext {
   bool drawn_ = false;
   std::map<LogFont, FontCache> fonts_;
   FontCache defaultFont_;
+  const FontCache* painterFont_ = nullptr;  // the font the open painter has, when known
 };
 
 }  // namespace qv

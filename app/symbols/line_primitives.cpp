@@ -242,8 +242,12 @@ bool ScreenLine::MayShow(std::span<const Step> steps) {
     if (x.MayShow(reach, W, H)) return true;
     if (!parallel) return false;
     if (!mitred) {
-      const double mitre =
-          std::max(OffsetMitreFactor(Walk()), OffsetMitreFactor(s_.walk.vertices));
+      // The parallels walk the curve, or the vertices once a row takes the
+      // line straight.
+      const std::span<const WalkPoint> walk = Walk();
+      double mitre = OffsetMitreFactor(walk);
+      if (walk.data() != s_.walk.vertices.data())
+        mitre = std::max(mitre, OffsetMitreFactor(s_.walk.vertices));
       reach = ScreenStepsReach(steps, u, w, viewScale_, span, mitre);
       mitred = true;
     }
