@@ -3,48 +3,25 @@
 #include <cmath>
 
 #include "core/geometry.h"
+#include "symbols/figure_geometry.h"
 
 namespace qv {
 
+using namespace figure;
+
 namespace {
 
-constexpr double kPi = 3.14159;
-constexpr double kDegree = kPi / 180;  // 0.017453277777777776
 constexpr double kQuarterTurn = 1.570795;
-
-bool OnScreen(const FigureFrame& f) { return f.side == FigureSide::Screen; }
 
 // Whether the figure's marks have a size: in DXF a size unit s of zero (an
 // output scale of 0) or below leaves only the lines themselves.
 bool Marked(const FigureFrame& f) { return OnScreen(f) || (f.s > 0 && std::isfinite(f.s)); }
-
-double Sign(double v) { return v >= 0 ? 1.0 : -1.0; }
-
-// The direction of travel from a to b in radians.
-double Direction(WalkPoint a, WalkPoint b) { return Azimuth(b.x - a.x, b.y - a.y) * kDegree; }
-
-// The point len from p at the angle phi (radians) of the figure's own
-// coordinates.
-WalkPoint At(WalkPoint p, double phi, double len) {
-  return {p.x + len * std::cos(phi), p.y + len * std::sin(phi)};
-}
 
 // The point len from p in the direction theta turned by turn (radians,
 // clockwise as seen on the map): on the screen theta + turn, in DXF
 // theta - turn.
 WalkPoint Turned(const FigureFrame& f, WalkPoint p, double theta, double turn, double len) {
   return At(p, OnScreen(f) ? theta + turn : theta - turn, len);
-}
-
-// The segment a-b moved by OffsetSegment(d).
-void Offset(double d, WalkPoint a, WalkPoint b, WalkPoint& oa, WalkPoint& ob) {
-  OffsetSegment(d, a.x, a.y, b.x, b.y, oa.x, oa.y, ob.x, ob.y);
-}
-
-WalkPoint OffsetStart(double d, WalkPoint a, WalkPoint b) {
-  WalkPoint oa, ob;
-  Offset(d, a, b, oa, ob);
-  return oa;
 }
 
 // The segment a-b moved by each offset in turn, one stroke each.

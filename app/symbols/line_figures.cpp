@@ -4,26 +4,22 @@
 #include <cmath>
 
 #include "core/geometry.h"
+#include "symbols/figure_geometry.h"
 
 namespace qv {
 
+using figure::Offset;
+using figure::OnScreen;
+using figure::Sign;
+
 namespace {
 
-bool OnScreen(const FigureFrame& f) { return f.side == FigureSide::Screen; }
-
 WalkPoint Mid(WalkPoint a, WalkPoint b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
-
-// The segment a-b moved by OffsetSegment(d).
-void Offset(double d, WalkPoint a, WalkPoint b, WalkPoint& oa, WalkPoint& ob) {
-  OffsetSegment(d, a.x, a.y, b.x, b.y, oa.x, oa.y, ob.x, ob.y);
-}
 
 // The segment a-b moved onto the parallel through p.
 void OntoParallelThrough(WalkPoint a, WalkPoint b, WalkPoint p, WalkPoint& oa, WalkPoint& ob) {
   Offset(SignedDistanceToLine(a.x, a.y, b.x, b.y, p.x, p.y), a, b, oa, ob);
 }
-
-double Sign(double v) { return v >= 0 ? 1.0 : -1.0; }
 
 // The range of j (real) for which the segment (a, b) moved by j x t meets
 // the box [lo, hi] along one axis, the segment spanning [smin, smax] and

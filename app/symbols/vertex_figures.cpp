@@ -3,37 +3,19 @@
 #include <cmath>
 
 #include "core/geometry.h"
+#include "symbols/figure_geometry.h"
 #include "symbols/line_figure_marks.h"
 
 namespace qv {
 
+using namespace figure;
+
 namespace {
-
-constexpr double kPi = 3.14159;
-constexpr double kDeg = 3.14159 / 180;  // degrees to radians as the figures take them
-
-bool OnScreen(const FigureFrame& f) { return f.side == FigureSide::Screen; }
 
 bool Finite(PointD p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The direction from a to b in radians.
-double Rad(PointD a, PointD b) { return Azimuth(b.x - a.x, b.y - a.y) * kDeg; }
-
 // p moved by l in the direction phi (radians).
-PointD Go(PointD p, double l, double phi) {
-  return {p.x + l * std::cos(phi), p.y + l * std::sin(phi)};
-}
-
-double Sign(double v) { return v >= 0 ? 1.0 : -1.0; }
-
-void Offset(double d, PointD a, PointD b, PointD& oa, PointD& ob) {
-  OffsetSegment(d, a.x, a.y, b.x, b.y, oa.x, oa.y, ob.x, ob.y);
-}
-PointD OffsetStart(double d, PointD a, PointD b) {
-  PointD oa, ob;
-  Offset(d, a, b, oa, ob);
-  return oa;
-}
+PointD Go(PointD p, double l, double phi) { return At(p, phi, l); }
 
 class Out {
  public:
@@ -110,10 +92,10 @@ void FlaredSegmentWithRungs(const FigureFrame& f, std::span<const PointD> v, Out
     // The same fork as five separate lines.
     const double a = Azimuth(p1.x - p0.x, p1.y - p0.y);
     out.Line(p0, p1);
-    out.Line(p0, Go(p0, f.s, (a - 135) * kDeg));
-    out.Line(p0, Go(p0, f.s, (a + 135) * kDeg));
-    out.Line(p1, Go(p1, f.s, (a - 45) * kDeg));
-    out.Line(p1, Go(p1, f.s, (a + 45) * kDeg));
+    out.Line(p0, Go(p0, f.s, (a - 135) * kDegree));
+    out.Line(p0, Go(p0, f.s, (a + 135) * kDegree));
+    out.Line(p1, Go(p1, f.s, (a - 45) * kDegree));
+    out.Line(p1, Go(p1, f.s, (a + 45) * kDegree));
     hi = 0.5 * f.s, lo = -0.5 * f.s, unit = f.s;
   }
   const PointD a = OffsetStart(hi, p0, p1), b = OffsetStart(lo, p0, p1);
@@ -146,7 +128,7 @@ void RingedDoubleLine(const FigureFrame& f, std::span<const PointD> v, Out& out)
   const double u = f.s, r = 0.4 * u;
   for (PointD c : {p0, p1, q0, q1}) out.Circle(c, r);
   // The long sides from ring edge to ring edge.
-  const double t = Rad(p0, p1);
+  const double t = Direction(p0, p1);
   out.Line(Go(p0, r, t), Go(p1, r, t + kPi));
   out.Line(Go(q0, r, t), Go(q1, r, t + kPi));
   // Cross bars every 1.6 s from the first vertex toward the second.
