@@ -66,6 +66,13 @@ HGDIOBJ DeviceContext::SelectObject(HGDIOBJ h) {
   return old;
 }
 
+void DeviceContext::SelectDefaultFont() {
+  const HGDIOBJ old = font_;
+  font_ = 0;
+  if (old) Collect(old);
+  DoSelect(0);
+}
+
 bool DeviceContext::DeleteObject(HGDIOBJ h) {
   if (!Live(h) || objects_[h - 1].refs == 0) return false;
   --objects_[h - 1].refs;

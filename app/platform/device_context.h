@@ -69,6 +69,9 @@ class DeviceContext {
   // Selects a brush or font; returns the one of the same kind selected before
   // (0: none), or 0 for a handle that is not a live object.
   HGDIOBJ SelectObject(HGDIOBJ h);
+  // Goes back to the default font, as when nothing was selected: how a
+  // drawer that found no font selected gives the device context back.
+  void SelectDefaultFont();
   // False for a handle that is not a live object or is already deleted.
   bool DeleteObject(HGDIOBJ h);
   // Objects that hold memory: created and not yet freed.

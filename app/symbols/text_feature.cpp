@@ -63,7 +63,12 @@ bool DrawTextFeature(DeviceContext& dc, const ViewState& view, int viewHeight, c
     dc.SetBkMode(t.backgroundMode);
     const HGDIOBJ old = dc.SelectObject(font);
     if (show) dc.DrawText(std::string(text), {x, y, x + 1024, y + 1024}, DT_WORDBREAK | DT_NOCLIP);
-    if (old) dc.SelectObject(old);
+    // The font found selected is given back, the default one too: a text's
+    // font never reaches the labels drawn after it.
+    if (old)
+      dc.SelectObject(old);
+    else
+      dc.SelectDefaultFont();
     dc.DeleteObject(font);
   }
   if (show) dc.Rectangle(x - 1, y - 1, x, y + 1);

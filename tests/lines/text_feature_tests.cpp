@@ -57,14 +57,25 @@ TEST_F(TextDrawing, FontFromTheRecord) {
   EXPECT_EQ(spy.font.faceName, std::string(31, 'F'));
 }
 
-TEST_F(TextDrawing, FontsAreReleased) {
+TEST_F(TextDrawing, FontsAreReleasedAndTheFontFoundSelectedIsGivenBack) {
   TTEXT t;
   const size_t before = dc.ObjectCount();
   for (int i = 0; i < 100; ++i) {
     t.height = 1 + i;  // a different font each time
     DrawTextFeature(dc, view, H, t);
+    // No font was selected: the default one is again, so the labels drawn
+    // after a text never take its (turned, large) font.
+    EXPECT_EQ(dc.Font(), nullptr);
   }
-  EXPECT_LE(dc.ObjectCount(), before + 1);
+  EXPECT_EQ(dc.ObjectCount(), before);
+
+  LogFont label;
+  label.height = 12;
+  dc.SelectObject(dc.CreateFontIndirect(label));
+  DrawTextFeature(dc, view, H, t);
+  ASSERT_NE(dc.Font(), nullptr);
+  EXPECT_EQ(*dc.Font(), label);
+  EXPECT_EQ(dc.ObjectCount(), before + 1);
 }
 
 TEST_F(TextDrawing, ConstructedTextDrawsOnlyItsMarkAndDeletedNothing) {
