@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,14 +62,20 @@ bool DrawTextFeature(DeviceContext& dc, const ViewState& view, int viewHeight, c
   if (const HGDIOBJ font = dc.CreateFontIndirect(f)) {
     dc.SetTextColor(static_cast<TColor>(t.colour));
     dc.SetBkMode(t.backgroundMode);
+    // The font found selected is given back, the default one too: a text's
+    // font never reaches the labels drawn after it.  A font that was
+    // already deleted while selected (a pictogram's) is freed when the
+    // text's replaces it: its like is selected again, deleted as it was.
+    const std::optional<LogFont> found = dc.Font() ? std::optional<LogFont>(*dc.Font()) : std::nullopt;
     const HGDIOBJ old = dc.SelectObject(font);
     if (show) dc.DrawText(std::string(text), {x, y, x + 1024, y + 1024}, DT_WORDBREAK | DT_NOCLIP);
-    // The font found selected is given back, the default one too: a text's
-    // font never reaches the labels drawn after it.
-    if (old)
-      dc.SelectObject(old);
-    else
+    if (!found) {
       dc.SelectDefaultFont();
+    } else if (!old || !dc.SelectObject(old)) {
+      const HGDIOBJ again = dc.CreateFontIndirect(*found);
+      dc.SelectObject(again);
+      dc.DeleteObject(again);
+    }
     dc.DeleteObject(font);
   }
   if (show) dc.Rectangle(x - 1, y - 1, x, y + 1);

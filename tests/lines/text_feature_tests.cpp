@@ -76,6 +76,21 @@ TEST_F(TextDrawing, FontsAreReleasedAndTheFontFoundSelectedIsGivenBack) {
   ASSERT_NE(dc.Font(), nullptr);
   EXPECT_EQ(*dc.Font(), label);
   EXPECT_EQ(dc.ObjectCount(), before + 1);
+
+  // A font deleted while selected (as a pictogram leaves its glyph font) is
+  // freed when the text's font replaces it; its like is selected again.
+  LogFont glyph;
+  glyph.height = 7;
+  const HGDIOBJ g = dc.CreateFontIndirect(glyph);
+  dc.SelectObject(g);
+  dc.DeleteObject(g);
+  for (int i = 0; i < 3; ++i) {
+    t.height = 50 + i;
+    DrawTextFeature(dc, view, H, t);
+    ASSERT_NE(dc.Font(), nullptr);
+    EXPECT_EQ(*dc.Font(), glyph);
+  }
+  EXPECT_EQ(dc.ObjectCount(), before + 2);  // the label's font, still held, and the glyph's
 }
 
 TEST_F(TextDrawing, ConstructedTextDrawsOnlyItsMarkAndDeletedNothing) {

@@ -97,12 +97,12 @@ struct View {
 // The views in the order they are drawn.
 constexpr View kViews[] = {
     {"fitted", 0x548ed57fda73cac8ull},
-    {"corner_x8", 0x2fe81930b90e3ca6ull},
+    {"corner_x8", 0x1f9431ae045e4733ull},
     {"line_edge_x512", 0xf67cff2a9a344636ull},
     {"area_edge_x64", 0x13e63fb7f841bf6aull},
-    {"panned_half_off", 0xe4e545ae66d76dceull},
-    {"panned_x2", 0xe06fecdfc969f691ull},
-    {"fitted_again", 0xdb9887164a7adc94ull},
+    {"panned_half_off", 0x5489209166449c3dull},
+    {"panned_x2", 0xd51d8bb1e46d9eaeull},
+    {"fitted_again", 0x1d19e8b2fb5dfcc6ull},
 };
 
 TEST(RedrawPixels, EveryViewDrawsThePictureOfTheFullDrawing) {
