@@ -24,8 +24,6 @@
 
 #include "core/dxf_context.h"
 #include "core/form1.h"
-#include "core/project_file.h"
-#include "core/symbol_tables.h"
 #include "exchange/drawing_dump.h"
 #include "exchange/drawing_export.h"
 #include "platform/files.h"
@@ -47,11 +45,8 @@ struct FullWindow {
   TForm1 form{host};
   std::string output = dir.File("full.dxf");
   FullWindow() {
-    test::CopyDataFiles(dir.path());
-    form.st().StartDirectory = dir.path();
-    ReadSymbolTables(host, dir.path(), form.st().symbols);
-    dir.Write("full.qvr", test::GenerateProjectFile(test::ProjectSize::FullCapacity(), 1));
-    OpenProject(form, dir.File("full.qvr"));
+    test::OpenInStartDirectory(form, host, dir, "full.qvr",
+                               test::GenerateProjectFile(test::ProjectSize::FullCapacity(), 1));
     form.CheckBox11->SetChecked(true);
   }
   void Export() {
