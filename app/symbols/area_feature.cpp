@@ -34,8 +34,6 @@ constexpr double kScreenFillDx = -30, kScreenFillDy = 15;
 constexpr double kDxfFillDx = -20, kDxfFillDy = 10;
 // The screen's spline pivot floors; DXF uses the walker's defaults.
 constexpr SplinePivots kScreenPivots{0.001, 0.005};
-// Offset corners are mitred up to this many offsets from their point.
-constexpr double kMaxMitre = 10.0;
 // Margin around the view within which the screen makes dashes, hatches and
 // fill symbols (a fill symbol reaches less far from its node).
 constexpr double kViewMargin = 64.0;
@@ -192,7 +190,7 @@ class ScreenArea final : public AreaSteps {
   // An area of three vertices has no parallel.
   void Parallel(double d) override {
     if (n_ == 3) return;
-    if (OffsetWalk(Walk(), d, kScreenTurn, s_.parallel, kMaxMitre))
+    if (OffsetWalk(Walk(), d, kScreenTurn, s_.parallel))
       DrawWalkPolyline(dc_, s_.parallel, s_.out);
   }
   void LimitCount(int32_t n) override {
@@ -336,7 +334,7 @@ class DxfArea final : public AreaSteps {
     WriteDxfTickSeries(w_, a_.layer, a_.colour, Walk(), series, TickOptions());
   }
   void Parallel(double d) override {
-    if (OffsetWalk(Walk(), d, kGroundTurn, s_.parallel, kMaxMitre)) Polyline(s_.parallel);
+    if (OffsetWalk(Walk(), d, kGroundTurn, s_.parallel)) Polyline(s_.parallel);
   }
   void TiesToEnds() override {
     if (s_.parallel.size() < 2 || n_ < 2) return;

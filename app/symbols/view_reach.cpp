@@ -67,7 +67,7 @@ double OffsetMitreFactor(std::span<const WalkPoint> walk) {
     const double dx = offset[i].x - walk[i].x, dy = offset[i].y - walk[i].y;
     factor = std::max(factor, std::sqrt(dx * dx + dy * dy));
   }
-  // A non-finite distance (a corner that folds back all but exactly) is no bound.
+  // A non-finite distance (a walk beyond the range of doubles) is no bound.
   return Finite(factor) ? factor * (1 + 1e-9) : HUGE_VAL;
 }
 

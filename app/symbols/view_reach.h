@@ -62,7 +62,7 @@ double ScreenStepsReach(std::span<const Step> steps, double unit, double width, 
                         double vertexSpan, double mitre, bool* parallel = nullptr);
 
 // How far the corner points of a walk's offset line lie from their walk
-// points, per unit of offset (at least 1; the mitres are not bounded).
+// points, per unit of offset (at least 1, at most about kMaxMitre).
 double OffsetMitreFactor(std::span<const WalkPoint> walk);
 
 }  // namespace qv

@@ -62,14 +62,15 @@ bool ClipWalkRange(WalkPoint o, WalkPoint d, const WalkBounds& box, double& t0, 
   return axis(o.x, d.x, box.minX, box.maxX) && axis(o.y, d.y, box.minY, box.maxY);
 }
 
-bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector<WalkPoint>& out,
-                double maxMitre) {
+namespace {
+
+// The offset of a walk with no two neighbours equal.
+void OffsetDistinct(std::span<const WalkPoint> p, double d, double turn,
+                    std::vector<WalkPoint>& out) {
   const size_t m = p.size();
-  if (d == 0.0 || m < 2) return false;
   // The unit normal of a segment on the offset's side: to the right as seen
   // for d > 0 (on the screen, y down, the direction turned by +90 degrees; on
-  // the ground by -90), to the left for d < 0.  A segment of length 0 takes
-  // the direction angle 270 (straight towards -y).
+  // the ground by -90), to the left for d < 0.
   const double side = (d > 0 ? 1.0 : -1.0) * turn;
   auto normal = [&](WalkPoint from, WalkPoint to) {
     double dx = to.x - from.x, dy = to.y - from.y;
@@ -78,7 +79,7 @@ bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector
       dx /= L;
       dy /= L;
     } else {
-      dx = 0, dy = -1;
+      dx = 0, dy = -1;  // points so close their distance underflows
     }
     return WalkPoint{-dy * side, dx * side};
   };
@@ -89,19 +90,55 @@ bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector
   out[0] = {p[0].x + a * n1.x, p[0].y + a * n1.y};
   // The inner points where the two offset segments meet, on the bisector of
   // the corner (a corner that turns straight back keeps its point).
+  constexpr double kMaxMitre2 = kMaxMitre * kMaxMitre;
   for (size_t i = 1; i + 1 < m; ++i) {
     const WalkPoint n2 = normal(p[i], p[i + 1]);
     const double c = 1.0 + n1.x * n2.x + n1.y * n2.y;
     if (c > 1e-12) {
       // The corner point lies a x sqrt(2 / c) from its walk point.
       double k = a / c;
-      if (maxMitre > 0.0 && 2.0 / c > maxMitre * maxMitre) k = a * maxMitre / std::sqrt(2.0 * c);
+      if (2.0 / c > kMaxMitre2) k = a * kMaxMitre / std::sqrt(2.0 * c);
       out[i] = {p[i].x + k * (n1.x + n2.x), p[i].y + k * (n1.y + n2.y)};
     } else
       out[i] = p[i];
     n1 = n2;
   }
   out[m - 1] = {p[m - 1].x + a * n1.x, p[m - 1].y + a * n1.y};
+}
+
+bool SamePoint(WalkPoint a, WalkPoint b) { return a.x == b.x && a.y == b.y; }
+
+}  // namespace
+
+bool OffsetWalk(std::span<const WalkPoint> p, double d, double turn, std::vector<WalkPoint>& out) {
+  const size_t m = p.size();
+  if (d == 0.0 || m < 2) return false;
+  size_t distinct = 1;
+  for (size_t i = 1; i < m; ++i) distinct += !SamePoint(p[i], p[i - 1]);
+  if (distinct == m) {
+    OffsetDistinct(p, d, turn, out);
+    return true;
+  }
+  if (distinct < 2) {
+    out.clear();
+    return false;
+  }
+  // Repeated points (a point measured twice, a closing vertex typed again):
+  // the walk without its repeats is offset, and every repeat takes its
+  // twin's point.
+  thread_local std::vector<WalkPoint> runs, moved;
+  runs.clear();
+  runs.push_back(p[0]);
+  for (size_t i = 1; i < m; ++i)
+    if (!SamePoint(p[i], p[i - 1])) runs.push_back(p[i]);
+  OffsetDistinct(runs, d, turn, moved);
+  out.resize(m);
+  size_t k = 0;
+  out[0] = moved[0];
+  for (size_t i = 1; i < m; ++i) {
+    if (!SamePoint(p[i], p[i - 1])) ++k;
+    out[i] = moved[k];
+  }
   return true;
 }
 

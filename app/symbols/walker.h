@@ -149,15 +149,20 @@ void WalkDashes(std::span<const WalkPoint> walk, double a, double b, const DashW
 
 // ---- Offset line ----------------------------------------------------------
 
+// How far a parallel's corner point may lie from its walk point, in offsets:
+// a corner that all but folds back is cut off there (on its bisector).
+constexpr double kMaxMitre = 10.0;
+
 // The walk moved |d| to the right-hand side as seen (d > 0) or to the left
 // (d < 0): the two ends square to their segments, every inner point on the
-// bisector of its corner (mitred; a corner that turns back on itself keeps
-// its point).  out gets as many points as the walk.  False (out untouched)
-// when d is 0 or the walk has fewer than two points.
-// A positive maxMitre bounds the distance of an inner point from its walk
-// point to maxMitre x |d|, so a corner that nearly folds back makes no spike.
-bool OffsetWalk(std::span<const WalkPoint> walk, double d, double turn, std::vector<WalkPoint>& out,
-                double maxMitre = 0.0);
+// bisector of its corner (mitred, at most kMaxMitre x |d| from its point; a
+// corner that turns straight back keeps its point).  A point equal to its
+// neighbour takes its twin's offset point: the corner is taken between the
+// nearest distinct neighbours, and a run of equal points at an end is that
+// end.  out gets as many points as the walk.  False when d is 0 or the walk
+// has fewer than two points (out untouched), or when all its points are
+// equal (out emptied: there is no direction to offset in).
+bool OffsetWalk(std::span<const WalkPoint> walk, double d, double turn, std::vector<WalkPoint>& out);
 
 // ---- Smooth curve ---------------------------------------------------------
 

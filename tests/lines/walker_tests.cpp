@@ -190,6 +190,14 @@ TEST(OffsetWalk, EndsSquareAndInnerPointsMitred) {
   // A line turning back on itself keeps its middle point.
   ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}, {0, 0}}, 3, kScreenTurn, out));
   ExpectNear(out[1], 10, 0);
+  // One that all but turns back: its corner point is cut off at ten offsets,
+  // on the bisector.
+  ASSERT_TRUE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {300, 0}, {0, 0.5}}, 3, kGroundTurn, out));
+  EXPECT_NEAR(std::hypot(out[1].x - 300, out[1].y), 30, 1e-9);
+  EXPECT_GT(out[1].x, 329.9);
+  // A walk of one repeated point has no direction to offset in.
+  EXPECT_FALSE(OffsetWalk(std::vector<WalkPoint>{{4, 4}, {4, 4}, {4, 4}}, 3, kScreenTurn, out));
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(SmoothCurve, ElevenPointsPerGapThroughTheVertices) {

@@ -96,13 +96,13 @@ struct View {
 
 // The views in the order they are drawn.
 constexpr View kViews[] = {
-    {"fitted", 0x548ed57fda73cac8ull},
-    {"corner_x8", 0x1f9431ae045e4733ull},
-    {"line_edge_x512", 0xf67cff2a9a344636ull},
+    {"fitted", 0x9829e96b9ebacfd4ull},
+    {"corner_x8", 0xfb11a4ed27b5f9baull},
+    {"line_edge_x512", 0x86913a17602dadffull},
     {"area_edge_x64", 0x13e63fb7f841bf6aull},
-    {"panned_half_off", 0x5489209166449c3dull},
-    {"panned_x2", 0xd51d8bb1e46d9eaeull},
-    {"fitted_again", 0x1d19e8b2fb5dfcc6ull},
+    {"panned_half_off", 0xab3457751f1c0f4aull},
+    {"panned_x2", 0x16f70db479df00cfull},
+    {"fitted_again", 0xe07b628ccdc1a813ull},
 };
 
 TEST(RedrawPixels, EveryViewDrawsThePictureOfTheFullDrawing) {
