@@ -206,19 +206,19 @@ class ScreenArea final : public AreaSteps {
     dc_.Polyline(l1, 2);
   }
   const FigureBox* FigureView() const override { return &box_; }
-  // A figure's polylines, then its circles.
+  // A figure's polylines and circles in the order of its steps, so a
+  // white-filled circle covers only what was drawn before it.
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
-      if (paths.IsCircle(i)) continue;
+      if (paths.IsCircle(i)) {
+        const TPoint lo = ToPixel(paths.At(i)[0]), hi = ToPixel(paths.At(i)[1]);
+        dc_.Ellipse(lo.x, lo.y, hi.x, hi.y);
+        continue;
+      }
       const WalkPoint* p = paths.At(i);
       s_.out.pixels.resize(paths.Size(i));
       for (int k = 0; k < paths.Size(i); ++k) s_.out.pixels[k] = ToPixel({p[k].x, p[k].y});
       dc_.Polyline(s_.out.pixels.data(), paths.Size(i));
-    }
-    for (int i = 0; i < paths.Count(); ++i) {
-      if (!paths.IsCircle(i)) continue;
-      const TPoint lo = ToPixel(paths.At(i)[0]), hi = ToPixel(paths.At(i)[1]);
-      dc_.Ellipse(lo.x, lo.y, hi.x, hi.y);
     }
   }
   // A circle whose vertices make none is drawn as a polyline.
@@ -343,16 +343,15 @@ class DxfArea final : public AreaSteps {
     Polyline(l0);
     Polyline(l1);
   }
-  // A figure's polylines, then its circles.
+  // A figure's polylines and circles in the order of its steps.
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
-      if (paths.IsCircle(i)) continue;
-      Polyline({paths.At(i), static_cast<size_t>(paths.Size(i))});
-    }
-    for (int i = 0; i < paths.Count(); ++i) {
-      if (!paths.IsCircle(i)) continue;
-      const WalkPoint a = paths.At(i)[0], b = paths.At(i)[1];
-      WriteDxfCircle(w_, a_.layer, a_.colour, a.x, a.y, b.x, b.y, 0.0);
+      if (paths.IsCircle(i)) {
+        const WalkPoint a = paths.At(i)[0], b = paths.At(i)[1];
+        WriteDxfCircle(w_, a_.layer, a_.colour, a.x, a.y, b.x, b.y, 0.0);
+      } else {
+        Polyline({paths.At(i), static_cast<size_t>(paths.Size(i))});
+      }
     }
   }
   // A circle's outline is not written where the row says so; its

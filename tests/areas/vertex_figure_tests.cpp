@@ -319,6 +319,32 @@ TEST(AreaLateRows, FiguresOnTwoVerticesDrawNothingButTheFill) {
   EXPECT_FALSE(filled.empty());
 }
 
+// The figures' circles stand in the order of their steps among the lines
+// on both sides: each segment begins with its ring at its first vertex
+// (rows 169 and 174), and row 174's small rings come before their strokes.
+TEST(AreaLateRows, FigureCirclesInStepOrder) {
+  AreaMap m;
+  const std::vector<std::pair<double, double>> four{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+  auto screen = [&](int row) {
+    std::string k;
+    for (const std::string& c : m.Draw(m.Area(four, row))) k += c.starts_with("Ellipse") ? 'E' : 'P';
+    return k;
+  };
+  auto dxf = [&](int row) {
+    std::string k;
+    for (const auto& e : DxfEntities(m.Dxf(m.Area(four, row))))
+      k += e[0].second == "CIRCLE" ? 'E' : e[0].second == "LWPOLYLINE" ? 'P' : '?';
+    return k;
+  };
+  // Row 169: a ring, then a shaft and two heads from each end, per segment;
+  // a ring at the last vertex.
+  EXPECT_EQ(screen(169), "EPPPPPPEPPPPPPEPPPPPPE");
+  EXPECT_EQ(dxf(169), "EPPPPPPEPPPPPPEPPPPPPE");
+  // Row 174: a ring, then a small ring and its stroke at each end.
+  EXPECT_EQ(screen(174), "EEPEPEEPEPEEPEPE");
+  EXPECT_EQ(dxf(174), "EEPEPEEPEPEEPEPE");
+}
+
 TEST(AreaLateRows, DxfOutlineKinds) {
   AreaMap m;
   auto types = [&](const TPOLYGON& a) {

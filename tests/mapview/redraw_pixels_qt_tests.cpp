@@ -96,13 +96,13 @@ struct View {
 
 // The views in the order they are drawn.
 constexpr View kViews[] = {
-    {"fitted", 0x9829e96b9ebacfd4ull},
-    {"corner_x8", 0xfb11a4ed27b5f9baull},
+    {"fitted", 0xcf643dec4cd897f6ull},
+    {"corner_x8", 0xfa56aaba66ad4bd6ull},
     {"line_edge_x512", 0x86913a17602dadffull},
     {"area_edge_x64", 0x13e63fb7f841bf6aull},
-    {"panned_half_off", 0xab3457751f1c0f4aull},
-    {"panned_x2", 0x16f70db479df00cfull},
-    {"fitted_again", 0xe07b628ccdc1a813ull},
+    {"panned_half_off", 0xf003ea9851769549ull},
+    {"panned_x2", 0x118813c4673550d2ull},
+    {"fitted_again", 0x1d6dfb0536ef25cdull},
 };
 
 TEST(RedrawPixels, EveryViewDrawsThePictureOfTheFullDrawing) {
