@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/dxf_context.h"
 #include "core/map_model.h"
-#include "core/symbol_tables.h"
 #include "core/view.h"
-#include "platform/files.h"
 #include "qt/symbol_page.h"
 #include "symbols/feature_dxf.h"
 #include "symbols/line_feature.h"
-#include "support/test_support.h"
 
 namespace qv {
 namespace {
@@ -45,31 +41,12 @@ TEST(LineRowPage, EveryRowShowsOnItsCurvedLine) {
     return DrawLineFeature(dc, view, H, W, map.PointArray, l);
   });
 
-  const std::string dir = test::SymbolPageDir();
-  if (dir.empty()) return;
   test::KeepSymbolPage(img, "line_rows.png");
-  // The same page in DXF, through the template pieces.
-  SymbolTables tables;
-  std::string b02, pieces[3];
-  ASSERT_TRUE(ReadWholeFile(PathJoin(QV_DATA_DIR, "b02.lib"), b02));
-  ParseSymbolTable(b02, tables.LineSymbolCodes, tables.LineLibNames);
-  const char* names[3] = {"a01.lib", "a02.lib", "a03.lib"};
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ReadWholeFile(PathJoin(QV_DATA_DIR, names[i]), pieces[i]));
-  SymbolDxfOptions options;
-  options.tables = &tables;
-  OutputSink sink;
-  ASSERT_TRUE(sink.Open(PathJoin(dir, "line_rows.dxf")));
-  DxfContext ctx;
-  ctx.DxfOutputScale = 5000;  // s = 5 drawing units per map millimetre
-  DxfWriter w(sink, ctx, map);
-  w.Raw(pieces[0]);
-  WriteDxfLayerRecord(w, "0");
-  w.Raw("\r\n");
-  w.Raw(pieces[1]);
-  for (const TLINE& l : lines) WriteLineFeatureDxf(w, options, l);
-  w.Raw("\r\n");
-  w.Raw(pieces[2]);
-  EXPECT_TRUE(sink.Close());
+  // The same page in DXF, through the template pieces; s = 5 drawing units
+  // per map millimetre.
+  test::KeepSymbolPageDxf(map, 5000, "line_rows.dxf", [&](DxfWriter& w, const SymbolDxfOptions& o) {
+    for (const TLINE& l : lines) WriteLineFeatureDxf(w, o, l);
+  });
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 #include <QString>
 #include <string>
 
+#include "core/dxf_context.h"
+#include "core/map_model.h"
+#include "core/symbol_tables.h"
 #include "platform/files.h"
 #include "qt/qpainter_dc.h"
+#include "symbols/feature_dxf.h"
 
 namespace qv::test {
 
@@ -55,6 +59,39 @@ inline void KeepSymbolPage(const QImage& img, const std::string& name) {
   const std::string dir = SymbolPageDir();
   if (dir.empty()) return;
   EXPECT_TRUE(img.save(QString::fromStdString(PathJoin(dir, name))));
+}
+
+// Keeps the same page in DXF as DIR/name when QV_SYMBOL_PAGE=DIR: the
+// template pieces with layer "0" and the entities writeEntities(w, options)
+// writes at the output scale, with the symbol tables of the data folder.
+template <typename WriteEntities>
+void KeepSymbolPageDxf(const MapModel& map, double outputScale, const std::string& name,
+                       WriteEntities writeEntities) {
+  const std::string dir = SymbolPageDir();
+  if (dir.empty()) return;
+  SymbolTables tables;
+  std::string b01, b02, pieces[3];
+  ASSERT_TRUE(ReadWholeFile(PathJoin(QV_DATA_DIR, "b01.lib"), b01));
+  ASSERT_TRUE(ReadWholeFile(PathJoin(QV_DATA_DIR, "b02.lib"), b02));
+  ParseSymbolTable(b01, tables.PointSymbolCodes, tables.PointLibNames);
+  ParseSymbolTable(b02, tables.LineSymbolCodes, tables.LineLibNames);
+  const char* names[3] = {"a01.lib", "a02.lib", "a03.lib"};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ReadWholeFile(PathJoin(QV_DATA_DIR, names[i]), pieces[i]));
+  SymbolDxfOptions options;
+  options.tables = &tables;
+  OutputSink sink;
+  ASSERT_TRUE(sink.Open(PathJoin(dir, name)));
+  DxfContext ctx;
+  ctx.DxfOutputScale = outputScale;
+  DxfWriter w(sink, ctx, map);
+  w.Raw(pieces[0]);
+  WriteDxfLayerRecord(w, "0");
+  w.Raw("\r\n");
+  w.Raw(pieces[1]);
+  writeEntities(w, options);
+  w.Raw("\r\n");
+  w.Raw(pieces[2]);
+  EXPECT_TRUE(sink.Close());
 }
 
 }  // namespace qv::test
