@@ -117,7 +117,8 @@ std::string WriteFailureMessage(const std::string& path, const WriteResult& r) {
     case WriteFault::Backup: why = "无法建立备份文件 " + BackupName(path); break;
     case WriteFault::Replace: why = "无法替换原文件"; break;
   }
-  return "无法保存文件: " + path + "\r\n" + why + ", 原文件没有改变。";
+  return "无法保存文件: " + path + "\r\n" + why +
+         (r.existed ? ", 原文件没有改变。" : ", 没有写入文件。");
 }
 
 std::string BackupName(const std::string& path) { return path + ".BAK"; }
@@ -172,6 +173,7 @@ WriteResult ReplacingFile::Open(const std::string& path, bool keepBackup) {
     if (S_ISDIR(st.st_mode)) return Fail(WriteFault::Folder, EISDIR), status_;
     if (S_ISLNK(st.st_mode)) return Fail(WriteFault::Link, ELOOP), status_;
     if (!S_ISREG(st.st_mode)) return Fail(WriteFault::Special, ENODEV), status_;
+    status_.existed = true;
     // A file without any write permission is read-only even for the
     // administrator, who could otherwise replace it.
     if ((st.st_mode & 0222) == 0 || ::faccessat(dir_, base_.c_str(), W_OK, AT_EACCESS) != 0)
@@ -203,7 +205,7 @@ WriteResult ReplacingFile::Open(const std::string& path, bool keepBackup) {
 bool ReplacingFile::Write(const void* data, size_t size) {
   if (!status_) return false;
   if (fd_ < 0) {
-    status_ = {WriteFault::Create, EBADF};
+    Fail(WriteFault::Create, EBADF);
     return false;
   }
   if (int e = WriteAll(fd_, data, size)) {
@@ -226,7 +228,7 @@ bool ReplacingFile::Write(const void* data, size_t size) {
 
 WriteResult ReplacingFile::Commit() {
   if (!status_) return status_;
-  if (fd_ < 0) return status_ = {WriteFault::Create, EBADF};
+  if (fd_ < 0) return Fail(WriteFault::Create, EBADF), status_;
   if (int e = SyncFile(fd_)) return Fail(WriteFault::Write, e), status_;
   const int fd = fd_;
   fd_ = -1;
@@ -299,7 +301,10 @@ WriteResult ReplacingFile::Backup() {
 }
 
 void ReplacingFile::Fail(WriteFault fault, int error) {
-  if (status_) status_ = {fault, error};
+  if (status_) {
+    status_.fault = fault;
+    status_.error = error;
+  }
   Abort();
 }
 

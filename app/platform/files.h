@@ -51,12 +51,17 @@ enum class WriteFault {
 struct WriteResult {
   WriteFault fault = WriteFault::None;
   int error = 0;  // errno of the failed call
+  // An ordinary file had the target's name when the replacement began (a
+  // failure leaves it as it was); false for a new file, and for a folder,
+  // link or device of that name, which nothing was written over.
+  bool existed = false;
   bool ok() const { return fault == WriteFault::None; }
   explicit operator bool() const { return ok(); }
 };
 
-// The message a command shows when it could not write a file: the file and
-// the reason, in the program's language.
+// The message a command shows when it could not write a file: the file, the
+// reason and what became of it (an existing file did not change, or no file
+// was written), in the program's language.
 std::string WriteFailureMessage(const std::string& path, const WriteResult& r);
 
 // The backup of a file: its whole name followed by ".BAK" in its own folder

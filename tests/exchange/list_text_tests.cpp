@@ -250,8 +250,8 @@ TEST_F(ListTextTest, ExportBacksUpBesideTheFileAndReportsWriteFailures) {
   EXPECT_TRUE(test::InChildWithFileSizeLimit(4, [&] {
     host.saveAnswers.push_back(dir.File("out.txt"));
     Click("N6");
-    return host.exceptions ==
-           std::vector<std::string>{WriteFailureMessage(dir.File("out.txt"), {WriteFault::Write, EFBIG})};
+    return host.exceptions == std::vector<std::string>{WriteFailureMessage(
+                                  dir.File("out.txt"), {WriteFault::Write, EFBIG, true})};
   }));
   EXPECT_EQ(dir.Read("out.txt"), "old\r\n");
   EXPECT_EQ(dir.Read("out.txt.BAK"), "older\r\n");

@@ -88,18 +88,21 @@ TEST(Files, RefusesFoldersLinksDevicesAndReadOnlyFiles) {
   d.Write("readonly", "old");
   ASSERT_EQ(::chmod(d.File("readonly").c_str(), 0444), 0);
   const std::set<std::string> before = FolderNames(d.path());
+  // Only the read-only file is an ordinary file that was there before.
   const struct {
     std::string path;
     WriteFault fault;
+    bool existed;
   } cases[] = {
-      {d.File("folder"), WriteFault::Folder},   {d.File("link"), WriteFault::Link},
-      {d.File("fifo"), WriteFault::Special},    {d.File("readonly"), WriteFault::ReadOnly},
-      {d.File("none/f"), WriteFault::NoFolder}, {d.path() + "/", WriteFault::Folder},
+      {d.File("folder"), WriteFault::Folder, false},  {d.File("link"), WriteFault::Link, false},
+      {d.File("fifo"), WriteFault::Special, false},   {d.File("readonly"), WriteFault::ReadOnly, true},
+      {d.File("none/f"), WriteFault::NoFolder, false}, {d.path() + "/", WriteFault::Folder, false},
   };
   for (const auto& c : cases) {
     for (bool backup : {false, true}) {
       WriteResult r = ReplaceFile(c.path, "new", backup);
       EXPECT_EQ(r.fault, c.fault) << c.path;
+      EXPECT_EQ(r.existed, c.existed) << c.path;
       EXPECT_NE(WriteFailureMessage(c.path, r).find(c.path), std::string::npos);
     }
   }
@@ -107,6 +110,29 @@ TEST(Files, RefusesFoldersLinksDevicesAndReadOnlyFiles) {
   EXPECT_EQ(d.Read("readonly"), "old");
   EXPECT_EQ(outside.Read("secret"), "keep");
   EXPECT_TRUE(S_ISLNK(ModeOf(d.File("link"))));
+}
+
+// The message names the file and the reason, and says what became of the
+// file: an ordinary file that was there did not change; otherwise (a new file,
+// a folder, a link or a device of that name) no file was written.
+TEST(Files, FailureMessageSaysWhetherTheFileWasLeftOrNothingWasWritten) {
+  const struct {
+    WriteResult result;
+    const char* message;
+  } cases[] = {
+      {{WriteFault::Write, ENOSPC, true}, "无法保存文件: d/p.qvr\r\n磁盘空间不足, 原文件没有改变。"},
+      {{WriteFault::Write, ENOSPC, false}, "无法保存文件: d/p.qvr\r\n磁盘空间不足, 没有写入文件。"},
+      {{WriteFault::ReadOnly, EACCES, true}, "无法保存文件: d/p.qvr\r\n文件是只读的, 原文件没有改变。"},
+      {{WriteFault::Backup, EIO, true},
+       "无法保存文件: d/p.qvr\r\n无法建立备份文件 d/p.qvr.BAK, 原文件没有改变。"},
+      {{WriteFault::Folder, EISDIR, false}, "无法保存文件: d/p.qvr\r\n这是一个文件夹, 没有写入文件。"},
+      {{WriteFault::Link, ELOOP, false},
+       "无法保存文件: d/p.qvr\r\n这是一个符号链接, 不通过它写入, 没有写入文件。"},
+      {{WriteFault::Create, EACCES, false},
+       "无法保存文件: d/p.qvr\r\n没有在所在文件夹中写入的权限, 没有写入文件。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteFailureMessage("d/p.qvr", c.result), c.message);
+  EXPECT_EQ(WriteFailureMessage("d/p.qvr", {}), "");
 }
 
 // A folder and a symbolic link where the temporary file is to be made: the
@@ -176,9 +202,13 @@ TEST_P(FullDisk, LeavesTargetAndBackup) {
     WriteResult s = sink.Close();
     // A small new content fits, but without links its backup does not.
     WriteResult small = links ? WriteResult{} : ReplaceFile(d.File("t"), "new", true);
-    return r.fault == WriteFault::Write && r.error == EFBIG && opened &&
-           s.fault == WriteFault::Write && (links || small.fault == WriteFault::Backup) &&
-           WriteFailureMessage(d.File("t"), r).find(d.File("t")) != std::string::npos;
+    // A new file that does not fit: nothing was written.
+    WriteResult fresh = ReplaceFile(d.File("fresh"), big, true);
+    return r.fault == WriteFault::Write && r.error == EFBIG && r.existed && opened &&
+           s.fault == WriteFault::Write && s.existed &&
+           (links || (small.fault == WriteFault::Backup && small.existed)) &&
+           WriteFailureMessage(d.File("t"), r).find(d.File("t")) != std::string::npos &&
+           fresh.fault == WriteFault::Write && !fresh.existed;
   }));
   EXPECT_EQ(d.Read("t"), old);
   EXPECT_EQ(d.Read("t.BAK"), "older");

@@ -409,7 +409,7 @@ TEST_F(ProjectTest, SaveKeepsTheOldFileAsBackupOnlyAfterSuccess) {
   EXPECT_TRUE(test::InChildWithFileSizeLimit(4096, [&] {
     return !SaveProject(form, dir.File("p.qvr")) && host.messages.size() == 1 &&
            host.messages[0].text ==
-               WriteFailureMessage(dir.File("p.qvr"), {WriteFault::Write, EFBIG});
+               WriteFailureMessage(dir.File("p.qvr"), {WriteFault::Write, EFBIG, true});
   }));
   EXPECT_EQ(dir.Read("p.qvr"), "old");
   EXPECT_EQ(dir.Read("p.qvr.BAK"), "older");
@@ -435,7 +435,7 @@ TEST_F(ProjectTest, FailedWriteIsReported) {
   ASSERT_EQ(::chmod(dir.File("ro.qvr").c_str(), 0444), 0);
   EXPECT_FALSE(SaveProject(form, dir.File("ro.qvr")));
   EXPECT_EQ(host.messages.back().text,
-            WriteFailureMessage(dir.File("ro.qvr"), {WriteFault::ReadOnly, EACCES}));
+            WriteFailureMessage(dir.File("ro.qvr"), {WriteFault::ReadOnly, EACCES, true}));
   EXPECT_EQ(dir.Read("ro.qvr"), "old");
 }
 

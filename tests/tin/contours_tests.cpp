@@ -663,7 +663,7 @@ TEST_F(ContourCommand, TheDrawingIsNeverHalfWritten) {
   EXPECT_TRUE(test::InChildWithFileSizeLimit(4096, [&] {
     Run();
     return host.messages.size() == 1 &&
-           host.messages[0].text == WriteFailureMessage(output(), {WriteFault::Write, EFBIG});
+           host.messages[0].text == WriteFailureMessage(output(), {WriteFault::Write, EFBIG, true});
   }));
   EXPECT_EQ(Output(), "old");
   EXPECT_EQ(test::FolderNames(dir.path()), before);
