@@ -1,6 +1,7 @@
 #include "exchange/drawing_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <cstdio>
 #include <filesystem>
@@ -332,9 +333,14 @@ void TForm1::DXF1Click() {
   DrawingExportInputs in;
   std::string fault;
   if (!ReadDrawingExportInputs(*this, in, fault)) return refuse(fault);
+  // A folder (or a link to one) is refused here already, with the safe
+  // replacement's own words, before the export's settings change.
   std::error_code ec;
-  if (std::filesystem::is_directory(output, ec))
-    return refuse("所选的是文件夹, 不能写入: " + output);
+  if (std::filesystem::is_directory(output, ec)) {
+    const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(output, ec));
+    return refuse(WriteFailureMessage(
+        output, link ? WriteResult{WriteFault::Link, ELOOP} : WriteResult{WriteFault::Folder, EISDIR}));
+  }
 
   s.dxf.DxfOutputScale = in.scale;
   s.dxf.ElevationDecimals = RadioButton4->Checked() ? 1 : 2;

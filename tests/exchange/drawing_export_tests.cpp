@@ -383,6 +383,34 @@ TEST_F(DrawingExportTest, BadInputsWriteNothing) {
   }
 }
 
+// A folder of the chosen name, or a link to one, is refused in the words
+// every other command uses for it (those of the safe replacement), before
+// the export's settings change.
+TEST_F(DrawingExportTest, AFolderIsRefusedInTheSafeReplacementsWords) {
+  fs::create_directory(dir.File("folder.dxf"));
+  fs::create_directory_symlink(dir.File("folder.dxf"), dir.File("link.dxf"));
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {{"folder.dxf", "这是一个文件夹"}, {"link.dxf", "这是一个符号链接, 不通过它写入"}};
+  const std::set<std::string> before = FolderNames(dir.path());
+  form.Edit1->SetText("500");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.messages.clear();
+    const double scale = form.st().dxf.DxfOutputScale;
+    const std::string path = dir.File(c.name);
+    host.saveAnswers.push_back(path);
+    Click("DXF1");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              "无法保存文件: " + path + "\r\n" + c.why + ", 没有写入文件。");
+    EXPECT_EQ(host.messages[0].text, WriteFailureMessage(path, ReplaceFile(path, "x", true)));
+    EXPECT_EQ(form.st().dxf.DxfOutputScale, scale);
+  }
+  EXPECT_EQ(FolderNames(dir.path()), before);
+}
+
 TEST_F(DrawingExportTest, ASaveAfterAnExportStoresTheSameBytes) {
   ProjectSize size;
   size.knownPoints = size.stakeoutPoints = 30;
