@@ -184,7 +184,7 @@ bool OpenProject(TForm1& form, const std::string& path) {
   CommitProject(form, *data);
   if (data->unitsFromFile) {
     ShowUnits(form);
-    SaveSettings(form);
+    SaveSettingsOrReport(form);
   }
   form.RedrawMapView();
   return true;

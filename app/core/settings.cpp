@@ -222,6 +222,11 @@ WriteResult SaveSettings(TForm1& form) {
   return ReplaceFile(SettingsPath(form), SettingsText(form.st().units));
 }
 
+void SaveSettingsOrReport(TForm1& form) {
+  if (WriteResult r = SaveSettings(form); !r)
+    form.host().MessageBox(WriteFailureMessage(SettingsPath(form), r), "错误信息");
+}
+
 void LoadSettings(TForm1& form) {
   std::string text;
   const std::string path = SettingsPath(form);

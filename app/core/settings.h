@@ -31,7 +31,7 @@ void ParseSettings(std::string_view text, Units& units);
 // The settings as read from a project file's header: each code is taken only
 // when it is a known code (angle and length 0 to 2, order 0 or 1); any other
 // value keeps that setting.  Nothing is shown or saved; the caller follows
-// with ShowUnits and SaveSettings.
+// with ShowUnits and SaveSettingsOrReport.
 void ApplyHeaderUnits(Units& units, int32_t angleUnit, int32_t lengthUnit, int32_t coordinateOrder);
 
 // The combo boxes show the settings (no change event runs).
@@ -47,6 +47,9 @@ std::string SettingsPath(const TForm1& form);
 // Writes "Settings.ini" (replacing it whole); false when it could not be
 // written.
 WriteResult SaveSettings(TForm1& form);
+// Writes "Settings.ini" and shows a message when it could not be written
+// (closing the window, opening a project that carries its own settings).
+void SaveSettingsOrReport(TForm1& form);
 // Reads "Settings.ini" into the settings and shows them; a missing file is
 // first written with the settings as they stand.
 void LoadSettings(TForm1& form);

@@ -21,10 +21,7 @@ void TForm1::FormCreate() {
   FillPointSymbolNames(s.symbols);
 }
 
-void TForm1::FormClose() {
-  if (WriteResult r = SaveSettings(*this); !r)
-    host().MessageBox(WriteFailureMessage(SettingsPath(*this), r), "错误信息");
-}
+void TForm1::FormClose() { SaveSettingsOrReport(*this); }
 
 void TForm1::PageControl1Change() {
   if (PageControl1->ActivePage() == TabSheet6) RedrawMapView();

@@ -199,6 +199,41 @@ TEST_F(ProjectTest, HeaderSettingsChooseTheUnitsOfTheGrids) {
   EXPECT_NEAR(d.lists.KnownPointList.items[0].v2, 2020.25, 0.0005);
 }
 
+// A project that carries its own settings writes the settings file as it
+// opens; when that write fails the project still opens, wholly, and the
+// failure is shown as at closing.
+TEST_F(ProjectTest, ASettingsFileThatCannotBeWrittenAtOpenIsReported) {
+  for (int version : {200, 201, 300}) {
+    SCOPED_TRACE(version);
+    const bool writes = version >= 201;
+    std::filesystem::remove(dir.File("Settings.ini"));
+    const std::string path = Put("in.qvr", BuildFixture(version, {1, 2, 1}).bytes);
+    ScriptedHost plainHost;
+    TForm1 plain{plainHost};
+    ASSERT_TRUE(OpenProject(plain, path));
+    EXPECT_TRUE(plainHost.messages.empty());
+    ASSERT_EQ(FileExists(dir.File("Settings.ini")), writes);
+    Put("Settings.ini", "Mil\r\nFeet\r\nNEZ\r\n");
+    ASSERT_EQ(::chmod(dir.File("Settings.ini").c_str(), 0444), 0);
+
+    ScriptedHost blockedHost;
+    TForm1 blocked{blockedHost};
+    ASSERT_TRUE(OpenProject(blocked, path));
+    if (writes) {
+      ASSERT_EQ(blockedHost.messages.size(), 1u);
+      EXPECT_EQ(blockedHost.messages[0].caption, "错误信息");
+      EXPECT_EQ(blockedHost.messages[0].text,
+                "无法保存文件: Settings.ini\r\n文件是只读的, 原文件没有改变。");
+    } else {
+      EXPECT_TRUE(blockedHost.messages.empty());
+    }
+    EXPECT_EQ(test::FirstDifference(Snapshot(blocked), Snapshot(plain)), "");
+    EXPECT_EQ(blocked.ComboBoxAngle->ItemIndex(), plain.ComboBoxAngle->ItemIndex());
+    EXPECT_EQ(dir.Read("Settings.ini"), "Mil\r\nFeet\r\nNEZ\r\n");
+    std::filesystem::remove(dir.File("Settings.ini"));
+  }
+}
+
 TEST_F(ProjectTest, UnknownUnitCodesInTheHeaderKeepTheSettings) {
   form.st().units = {2, 1, 1};
   ASSERT_TRUE(OpenBytes(BuildFixture(201, {7, -1, 2}).bytes));

@@ -1,6 +1,8 @@
 // Start-up and shut-down of the main window in a temporary start directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -120,6 +122,33 @@ TEST_F(Startup, ClosingReportsASettingsFileThatCannotBeWritten) {
   EXPECT_EQ(host.messages[0].caption, "错误信息");
   EXPECT_EQ(host.messages[0].text,
             WriteFailureMessage(dir.File("gone/Settings.ini"), {WriteFault::NoFolder, ENOENT}));
+}
+
+// The message says whether the old settings file stayed or none was written.
+TEST_F(Startup, ClosingSaysWhatBecameOfTheSettingsFile) {
+  ASSERT_EQ(Start(), -1);
+  const std::string start = form.st().StartDirectory;
+  const struct {
+    const char* what;
+    std::string startDirectory;
+    std::string message;
+  } cases[] = {
+      {"no folder", start + "/gone",
+       "无法保存文件: " + start + "/gone/Settings.ini\r\n所在的文件夹不存在或无法访问, 没有写入文件。"},
+      {"read-only", start,
+       "无法保存文件: " + start + "/Settings.ini\r\n文件是只读的, 原文件没有改变。"},
+  };
+  ASSERT_EQ(::chmod(dir.File("Settings.ini").c_str(), 0444), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.messages.clear();
+    form.st().StartDirectory = c.startDirectory;
+    form.Close();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].caption, "错误信息");
+    EXPECT_EQ(host.messages[0].text, c.message);
+  }
+  EXPECT_EQ(dir.Read("Settings.ini"), "Degree\r\nMeter\r\nNEZ\r\n");
 }
 
 TEST_F(Startup, OnlyTheDrawingPageRedrawsTheMap) {
