@@ -1,14 +1,19 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <vector>
 
 namespace qv {
 
@@ -123,6 +128,42 @@ std::string WriteFailureMessage(const std::string& path, const WriteResult& r) {
 
 std::string BackupName(const std::string& path) { return path + ".BAK"; }
 
+namespace {
+
+// A temporary name is "." + the target's name (or "qv" for a long one) + "."
+// + ten digits of base 32 + ".tmp".
+constexpr size_t kNameDigits = 10;
+constexpr char kTemporarySuffix[] = ".tmp";
+
+std::string_view TemporaryStem(std::string_view base) {
+  return base.size() <= 64 ? base : std::string_view("qv");
+}
+
+bool IsNameDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'); }
+
+// Whether name is one that TemporaryName makes for the target base.
+bool IsTemporaryNameOf(std::string_view name, std::string_view base) {
+  const std::string_view stem = TemporaryStem(base);
+  const std::string_view suffix = kTemporarySuffix;
+  if (name.size() != 1 + stem.size() + 1 + kNameDigits + suffix.size()) return false;
+  if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.')
+    return false;
+  const std::string_view digits = name.substr(2 + stem.size(), kNameDigits);
+  return std::all_of(digits.begin(), digits.end(), IsNameDigit) &&
+         name.substr(name.size() - suffix.size()) == suffix;
+}
+
+// The backup's name in the making: a temporary name with ".BAK" before its
+// end, which is no temporary name of any target, so that no writer takes it
+// for a temporary file left behind.
+std::string BackupHolderName(std::string_view base, uint64_t n) {
+  std::string name = TemporaryName(base, n);
+  name.insert(name.size() - std::strlen(kTemporarySuffix), ".BAK");
+  return name;
+}
+
+}  // namespace
+
 std::string TemporaryName(std::string_view base, uint64_t n) {
   // splitmix64: neighbouring numbers give unrelated names.
   uint64_t z = n + 0x9E3779B97F4A7C15ull;
@@ -131,10 +172,10 @@ std::string TemporaryName(std::string_view base, uint64_t n) {
   z ^= z >> 31;
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
   std::string name = ".";
-  name += base.size() <= 64 ? base : std::string_view("qv");
+  name += TemporaryStem(base);
   name += '.';
-  for (int i = 0; i < 10; ++i, z >>= 5) name += kDigits[z & 31];
-  name += ".tmp";
+  for (size_t i = 0; i < kNameDigits; ++i, z >>= 5) name += kDigits[z & 31];
+  name += kTemporarySuffix;
   return name;
 }
 
@@ -142,6 +183,110 @@ void SetTemporaryNameSequence(uint64_t next) { NameSequence().store(next); }
 
 namespace {
 std::atomic<bool> g_hardLinks{true};
+
+std::atomic<bool> g_madeHookSet{false};
+std::mutex g_madeHookMutex;
+std::function<void()> g_madeHook;
+
+void RunTemporaryMadeHook() {
+  if (!g_madeHookSet.load(std::memory_order_relaxed) || !g_madeHookSet.exchange(false)) return;
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_madeHookMutex);
+    hook = std::move(g_madeHook);
+    g_madeHook = nullptr;
+  }
+  if (hook) hook();
+}
+
+// Temporary files that are held, and the removal of those left behind.
+//
+// A writer holds its temporary file by an exclusive flock on the open file
+// from just after making it until its name is gone (renamed over the target,
+// or removed).  The kernel lets go of the lock when the last descriptor of
+// the file is closed, so also when the writer is killed.  Each replacement
+// removes the temporaries of its target that nobody holds: those left by
+// writers that were killed.
+//
+// A temporary is made (open with O_EXCL) before it can be locked, so for a
+// moment it exists unheld, just like one left behind.  Both sides make that
+// moment safe, without any timing:
+// - the remover removes a name only while it holds the file's lock itself,
+//   and only after checking, under the lock, that the name still names the
+//   file it locked;
+// - the writer uses its new file only if, once it holds the lock, the name
+//   still names it.  When it cannot take the lock (a remover holds it and is
+//   about to remove the name) or the name is gone (a remover took the lock
+//   first and removed it), it drops the file unwritten and makes another
+//   under a new name.
+// A remover can hold the lock only before the writer takes it or after the
+// writer let go.  In the first case the writer finds the lock taken or the
+// name gone and starts over; in the second the name is gone already, and the
+// remover's check under the lock fails.  So no temporary is removed once its
+// writer has begun to use it, and the target's own name is never removed.
+// A flock belongs to the open file, not to the process: two writers in one
+// program are kept apart as two in different programs are.  A file system
+// without locks refuses the writer's lock and the remover's alike: there
+// nothing is removed.
+enum class Hold { Held, Taken, NoLocks };
+
+Hold TryHold(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Hold::Held;
+    if (errno != EINTR) return errno == EWOULDBLOCK ? Hold::Taken : Hold::NoLocks;
+  }
+}
+
+// Whether name in the folder dir is (still) the regular file open as fd.
+bool NamesOpenFile(int dir, const char* name, int fd) {
+  struct stat open, named;
+  return ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
+         ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+// Removes the name when it is a regular file that nobody holds; a folder, a
+// link, a FIFO or a held file is left, and so is anything that cannot be
+// removed.
+void RemoveIfUnheld(int dir, const char* name) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+  // A name changed since into a link or a FIFO is neither followed nor
+  // waited on.  A lock needs only an open file, for reading or for writing.
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(dir, name, O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(dir, name, O_WRONLY | flags);
+  if (fd < 0) return;
+  if (TryHold(fd) == Hold::Held && NamesOpenFile(dir, name, fd)) (void)::unlinkat(dir, name, 0);
+  ::close(fd);
+}
+
+// Removes the temporary files of the target base, in the open folder dir,
+// that no writer holds, except own; only names TemporaryName makes for that
+// target are looked at.
+void RemoveDeadTemporaries(int dir, const std::string& base, const std::string& own) {
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* folder = ::fdopendir(listed);
+  if (!folder) {
+    ::close(listed);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(folder)) {
+    if (e->d_type == DT_DIR || e->d_type == DT_LNK) continue;
+    if (e->d_name != own && IsTemporaryNameOf(e->d_name, base)) names.emplace_back(e->d_name);
+  }
+  ::closedir(folder);
+  for (const std::string& name : names) RemoveIfUnheld(dir, name.c_str());
+}
+
+}  // namespace
+
+void OnNextTemporaryMade(std::function<void()> f) {
+  std::lock_guard<std::mutex> lock(g_madeHookMutex);
+  g_madeHook = std::move(f);
+  g_madeHookSet = static_cast<bool>(g_madeHook);
 }
 
 void UseHardLinksForBackups(bool use) { g_hardLinks = use; }
@@ -187,18 +332,34 @@ WriteResult ReplacingFile::Open(const std::string& path, bool keepBackup) {
     }
   }
   // A new file gets the mode the user's umask gives; a replaced one its own.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     std::string name = TemporaryName(base_, NameSequence().fetch_add(1));
-    fd_ = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    const int fd =
+        ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    RunTemporaryMadeHook();
+    // Held and still under its name: ours.  Otherwise another writer took it
+    // for one left behind before it was held (see "Temporary files that are
+    // held" above): it is dropped unwritten, and removed unless that writer
+    // did so already.
+    const Hold hold = TryHold(fd);
+    if (hold == Hold::NoLocks || (hold == Hold::Held && NamesOpenFile(dir_, name.c_str(), fd))) {
+      fd_ = fd;
       temp_ = std::move(name);
       break;
     }
-    if (errno != EEXIST) break;
+    if (hold == Hold::Taken && NamesOpenFile(dir_, name.c_str(), fd))
+      (void)::unlinkat(dir_, name.c_str(), 0);
+    ::close(fd);
   }
-  if (fd_ < 0) return Fail(WriteFault::Create, errno), status_;
+  if (fd_ < 0) return Fail(WriteFault::Create, error), status_;
   // Best effort: a file system without modes (a FAT memory stick) refuses.
   if (exists_) (void)::fchmod(fd_, mode_);
+  RemoveDeadTemporaries(dir_, base_, temp_);
   return status_;
 }
 
@@ -230,6 +391,11 @@ WriteResult ReplacingFile::Commit() {
   if (!status_) return status_;
   if (fd_ < 0) return Fail(WriteFault::Create, EBADF), status_;
   if (int e = SyncFile(fd_)) return Fail(WriteFault::Write, e), status_;
+  // The lock lasts while any descriptor of the file is open: a second one
+  // keeps the temporary file held until its name is gone, while the first is
+  // closed here, where a late write error shows.
+  hold_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (hold_ < 0) return Fail(WriteFault::Write, errno), status_;
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return Fail(WriteFault::Write, errno), status_;
@@ -256,7 +422,7 @@ WriteResult ReplacingFile::Backup() {
   // ENOENT: another writer replaced the file between the lookup and the
   // link; its name holds that writer's file now.
   for (int attempt = 0; attempt < 100 && (e == EEXIST || e == ENOENT); ++attempt) {
-    holder = TemporaryName(base_ + ".BAK", NameSequence().fetch_add(1));
+    holder = BackupHolderName(base_, NameSequence().fetch_add(1));
     e = !g_hardLinks                                                  ? EPERM
         : ::linkat(dir_, base_.c_str(), dir_, holder.c_str(), 0) == 0 ? 0
                                                                       : errno;
@@ -266,7 +432,7 @@ WriteResult ReplacingFile::Backup() {
     int out = -1;
     e = in < 0 ? errno : 0;
     for (int attempt = 0; attempt < 100 && !e; ++attempt) {
-      holder = TemporaryName(base_ + ".BAK", NameSequence().fetch_add(1));
+      holder = BackupHolderName(base_, NameSequence().fetch_add(1));
       out = ::openat(dir_, holder.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                      mode_);
       if (out >= 0) break;
@@ -309,12 +475,13 @@ void ReplacingFile::Fail(WriteFault fault, int error) {
 }
 
 void ReplacingFile::Abort() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  // The name goes first, while the file is still held.
   if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
   temp_.clear();
-  if (dir_ >= 0) ::close(dir_);
-  dir_ = -1;
+  for (int* fd : {&fd_, &hold_, &dir_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 WriteResult ReplaceFile(const std::string& path, std::string_view bytes, bool keepBackup) {

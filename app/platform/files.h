@@ -79,6 +79,12 @@ std::string BackupName(const std::string& path);
 // moment.  A file that is not committed (Abort, a failed write, destruction)
 // is removed and the target stays as it was.
 //
+// While its temporary file is written, the writer holds it (a lock on the
+// open file, released when the file is closed or the program ends).  A
+// program killed while writing leaves its temporary file, unheld: the next
+// replacement of the same target removes those (see RemoveDeadTemporaries in
+// files.cpp).
+//
 // The target's own name is taken as it stands: a folder, a symbolic link, a
 // device or a file the user may not write is refused before anything is
 // written.  Only the chosen folder is ever written to.
@@ -106,6 +112,7 @@ class ReplacingFile {
   WriteResult Backup();
   int dir_ = -1;
   int fd_ = -1;
+  int hold_ = -1;  // keeps the temporary file held from its close until its rename
   std::string base_;  // the target's name within its folder
   std::string temp_;  // the temporary file's name within the folder
   bool exists_ = false;
@@ -125,6 +132,9 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, bool ke
 // names that will be tried.
 std::string TemporaryName(std::string_view base, uint64_t n);
 void SetTemporaryNameSequence(uint64_t next);
+// Tests: runs f once, just after the next temporary file is made and before
+// its writer holds it, the moment where another writer could find it unheld.
+void OnNextTemporaryMade(std::function<void()> f);
 // Backups are made by a hard link where the file system has them, otherwise
 // by a flushed copy; tests switch links off to take the copy's way.
 void UseHardLinksForBackups(bool use);

@@ -3,15 +3,20 @@
 // writer, the output sink and string lists.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/components.h"
 #include "platform/files.h"
@@ -245,6 +250,155 @@ TEST(Files, KilledWriteLeavesTargetAndBackup) {
   ::close(ready[1]);
   EXPECT_EQ(d.Read("t"), "old");
   EXPECT_EQ(d.Read("t.BAK"), "older");
+}
+
+// The name that appeared in the folder since before (one temporary file).
+std::string NewName(const std::string& dir, const std::set<std::string>& before) {
+  std::string added;
+  for (const std::string& name : FolderNames(dir))
+    if (!before.count(name)) added = name;
+  return added;
+}
+
+// A writer in a child process: it has made its temporary file for the
+// target and written to it, and waits there until it is killed (at the
+// latest when the writer object goes).
+class ChildWriter {
+ public:
+  ChildWriter(const TempDir& d, const std::string& target) {
+    const std::set<std::string> before = FolderNames(d.path());
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ReplacingFile f;
+      if (!f.Open(d.File(target)) || !f.Write(std::string(64 << 10, 'n'))) ::_exit(1);
+      (void)!::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    char c = 0;
+    if (pid_ > 0 && ::read(ready[0], &c, 1) == 1) temp_ = NewName(d.path(), before);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~ChildWriter() { Kill(); }
+  ChildWriter(const ChildWriter&) = delete;
+  ChildWriter& operator=(const ChildWriter&) = delete;
+  // The temporary file the child made ("" when it could not start).
+  const std::string& temp() const { return temp_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string temp_;
+};
+
+// A killed writer leaves its temporary file; the next save of that file
+// removes it, but not a temporary that a live writer holds (in another
+// process or in this one), and no name that is not a temporary of that file.
+TEST(Files, NextSaveRemovesTheTemporariesKilledWritersLeft) {
+  TempDir d;
+  TempDir outside;
+  outside.Write("secret", "keep");
+  d.Write("t", "old");
+  ChildWriter killed1(d, "t"), killed2(d, "t"), otherFile(d, "u"), live(d, "t");
+  for (const ChildWriter* w : {&killed1, &killed2, &otherFile, &live})
+    ASSERT_TRUE(w->temp().rfind(w == &otherFile ? ".u." : ".t.", 0) == 0) << w->temp();
+  ReplacingFile held;  // made while the others run: it removes none of theirs
+  const std::set<std::string> beforeHeld = FolderNames(d.path());
+  ASSERT_TRUE(held.Open(d.File("t")));
+  ASSERT_TRUE(held.Write("held"));
+  const std::string heldTemp = NewName(d.path(), beforeHeld);
+  EXPECT_EQ(FolderNames(d.path()).size(), beforeHeld.size() + 1);
+  killed1.Kill();
+  killed2.Kill();
+  otherFile.Kill();
+  // What a killed writer leaves: the target as it was, and its temporary.
+  EXPECT_EQ(d.Read("t"), "old");
+  EXPECT_EQ(FolderNames(d.path()).count(killed1.temp()), 1u);
+
+  // Names that are no temporary of "t": kept whatever they are.
+  const std::string digits = TemporaryName("t", 5).substr(3, 10);
+  ASSERT_EQ(::mkdir(d.File(TemporaryName("t", 1)).c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(outside.File("secret").c_str(), d.File(TemporaryName("t", 2)).c_str()), 0);
+  for (const std::string& name : std::vector<std::string>{
+           TemporaryName("t.BAK", 3), TemporaryName("tt", 4), ".t." + digits + ".BAK.tmp",
+        ".t." + digits.substr(1) + ".tmp", ".t." + digits + "w.tmp", ".t.ABCDEFGHIJ.tmp",
+           ".t." + digits + ".tm", "t." + digits + ".tmp", "t.tmp", "x.dxf"})
+    d.Write(name, "other");
+  std::set<std::string> after = FolderNames(d.path());
+  after.erase(killed1.temp());
+  after.erase(killed2.temp());
+
+  ASSERT_TRUE(ReplaceFile(d.File("t"), "new"));
+  EXPECT_EQ(d.Read("t"), "new");
+  EXPECT_EQ(FolderNames(d.path()), after);
+  EXPECT_EQ(outside.Read("secret"), "keep");
+  // The held writers go on: the one here completes its file.
+  ASSERT_TRUE(held.Commit());
+  EXPECT_EQ(d.Read("t"), "held");
+  // Once the other one is killed too, the next save removes its temporary.
+  live.Kill();
+  ASSERT_TRUE(ReplaceFile(d.File("t"), "last", /*keepBackup=*/true));
+  after.erase(heldTemp);
+  after.erase(live.temp());
+  after.insert("t.BAK");
+  EXPECT_EQ(FolderNames(d.path()), after);
+  EXPECT_EQ(d.Read("t.BAK"), "held");
+}
+
+// The moment between the making of a temporary file and its lock, when
+// another writer of the same file sees it unheld: that writer may take it
+// for one left behind and remove it, or be holding it to do so; the new
+// file is then dropped and another made, and both saves succeed.
+TEST(Files, ATemporaryTakenBeforeItIsHeldIsMadeAgain) {
+  TempDir d;
+  const auto onlyTemporary = [&d] {
+    std::string temp;
+    for (const std::string& name : FolderNames(d.path()))
+      if (name.rfind(".t.", 0) == 0) temp = name;
+    return temp;
+  };
+  int holder = -1;
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"removed by another save",
+       [&] {
+         ASSERT_FALSE(onlyTemporary().empty());
+         ASSERT_TRUE(ReplaceFile(d.File("t"), "other"));
+         EXPECT_EQ(FolderNames(d.path()), std::set<std::string>{"t"});
+       }},
+      {"held by another writer",
+       [&] {
+         holder = ::open(d.File(onlyTemporary()).c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_GE(holder, 0);
+         ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d.Write("t", "old");
+    bool ran = false;
+    OnNextTemporaryMade([&] {
+      ran = true;
+      c.meanwhile();
+    });
+    EXPECT_TRUE(ReplaceFile(d.File("t"), "mine"));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(d.Read("t"), "mine");
+    EXPECT_EQ(FolderNames(d.path()), std::set<std::string>{"t"});
+    if (holder >= 0) ::close(holder);
+    holder = -1;
+  }
 }
 
 // Two writers of one file at once both succeed, and a reader meanwhile sees
