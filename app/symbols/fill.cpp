@@ -86,7 +86,8 @@ FillWork EstimateFillWork(const FillLattice& l, std::span<const double> xs) {
 void ForEachFillNode(const FillLattice& l, const FillWindow& w, std::span<const double> xs,
                      std::span<const double> ys, std::vector<FillCut>& cuts,
                      const std::function<void(double, double)>& node) {
-  // Column numbers beyond 2^52 are not whole doubles any more.
+  // Column numbers beyond 2^52 are not whole doubles any more; below it the
+  // indices are counted as integers.
   constexpr double kMaxIndex = 4503599627370496.0;
   if (l.Empty() || w.Empty() || !(w.lastColumn < kMaxIndex) || !(w.lastRow < kMaxIndex)) return;
   const size_t n = std::min(xs.size(), ys.size());
@@ -98,13 +99,14 @@ void ForEachFillNode(const FillLattice& l, const FillWindow& w, std::span<const 
     for (int shifted = 0; shifted < 2; ++shifted) {
       double first, last;
       if (!ColumnRange(l, w, lo, hi, shifted ? l.shift : 0.0, first, last)) continue;
-      for (double i = first; i <= last; i += 1.0) {
+      for (int64_t c = static_cast<int64_t>(first); c <= static_cast<int64_t>(last); ++c) {
+        const double i = static_cast<double>(c);
         double x = i * l.dx + l.minX;
         if (shifted) x += l.shift;
         double yAt;
         // A cut at no number never counts (y < yAt is false for it).
         if (EdgeCrossingAt(x, xs[k], ys[k], xs[k + 1], ys[k + 1], yAt) && !std::isnan(yAt))
-          cuts.push_back({static_cast<int64_t>(i) * 2 + shifted, yAt});
+          cuts.push_back({c * 2 + shifted, yAt});
       }
     }
   }
@@ -121,16 +123,21 @@ void ForEachFillNode(const FillLattice& l, const FillWindow& w, std::span<const 
     end = begin;
     while (end < cuts.size() && cuts[end].column == c) ++end;
   };
-  for (double i = w.firstColumn; i <= w.lastColumn; i += 1.0) {
-    const int64_t c = static_cast<int64_t>(i) * 2;
+  const int64_t firstRow = static_cast<int64_t>(w.firstRow);
+  const int64_t lastRow = static_cast<int64_t>(w.lastRow);
+  for (int64_t column = static_cast<int64_t>(w.firstColumn);
+       column <= static_cast<int64_t>(w.lastColumn); ++column) {
+    const double i = static_cast<double>(column);
+    const int64_t c = column * 2;
     size_t b[2], e[2];
     columnCuts(c, b[0], e[0]);      // odd rows
     columnCuts(c + 1, b[1], e[1]);  // even rows (shifted)
     if (b[0] == e[0] && b[1] == e[1]) continue;
     size_t cursor[2] = {b[0], b[1]};
     const double x0 = i * l.dx + l.minX;
-    for (double j = w.firstRow; j <= w.lastRow; j += 1.0) {
-      const int s = std::fmod(j, 2.0) == 0 ? 1 : 0;
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+      const double j = static_cast<double>(row);
+      const int s = row % 2 == 0 ? 1 : 0;
       if (b[s] == e[s]) continue;
       const double y = j * l.dy + l.minY;
       while (cursor[s] < e[s] && cuts[cursor[s]].y <= y) ++cursor[s];

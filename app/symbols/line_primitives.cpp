@@ -176,7 +176,9 @@ bool LineCurve::ArcBounds(WalkBounds& box) {
     add(c.cx + c.r, c.cy + c.r);
     return true;
   }
-  for (double k = k0; k <= k1; k += 1.0) {
+  const int quarters = k0 <= k1 ? static_cast<int>(k1 - k0) : -1;
+  for (int j = 0; j <= quarters; ++j) {
+    const double k = k0 + j;
     const int q = static_cast<int>(std::fmod(std::fmod(k, 4.0) + 4.0, 4.0));
     add(c.cx + c.r * (q == 0 ? 1 : q == 2 ? -1 : 0), c.cy + c.r * (q == 1 ? 1 : q == 3 ? -1 : 0));
   }

@@ -61,6 +61,20 @@ struct WalkBounds {
   WalkBounds Grown(double m) const { return {minX - m, minY - m, maxX + m, maxY + m}; }
 };
 
+// How far along a segment, in the walk's units, a tick or dash is still
+// placed to a small part of a pixel: 2^48, where the spacing of doubles is
+// 1/16.  No survey reaches it (at the closest zoom of a million pixels per
+// metre it is 281 000 km).  A segment whose pieces would lie farther along
+// it (a damaged coordinate far away) is drawn plain, as one piece from its
+// start to its end, and the phase of a tick series runs on from it within
+// one spacing, so the walk's work stays that of its visible part.
+constexpr double kFarAlongWalk = 281474976710656.0;
+
+// Indices of ticks and dashes below this are whole doubles: they are
+// counted as integers.  A series with more on one segment (a spacing too
+// small for its length) draws the segment plain.
+constexpr double kWholeIndices = 9007199254740992.0;  // 2^53
+
 // The view of width x height pixels, grown by a margin of 64 pixels: what
 // the screen back ends use as their work bound.
 WalkBounds ViewWalkBounds(int width, int height);
@@ -121,7 +135,9 @@ struct TickWalkOptions {
 };
 
 // Walks one series along walk[0 .. m-1], calling emit(const TickMark&) for
-// every tick in walk order.
+// every tick in walk order.  A segment whose ticks near the bound would lie
+// kFarAlongWalk or farther along it gets one stroke instead, from its start
+// (A = B) to its end (T), whatever the series.
 template <class Emit>
 void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickWalkOptions& o,
                Emit&& emit);
@@ -142,7 +158,9 @@ struct DashWalkOptions {
 // every walk point.  A segment shorter than a + b is one solid piece;
 // otherwise q = trunc(L / (a + b)) dashes from O + i (a + b) to
 // O + (i (a + b) + a), then one piece from O + q (a + b) to the segment's
-// end (the rest drawn solid).  Calls emit(WalkPoint from, WalkPoint to).
+// end (the rest drawn solid).  A segment whose pieces near the bound would
+// lie kFarAlongWalk or farther along it is one piece from its start to its
+// end.  Calls emit(WalkPoint from, WalkPoint to).
 template <class Emit>
 void WalkDashes(std::span<const WalkPoint> walk, double a, double b, const DashWalkOptions& o,
                 Emit&& emit);
@@ -241,6 +259,19 @@ namespace walk_detail {
 bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v);
 // cos r and sin r, the same as std::cos and std::sin.
 void CosSin(double r, double& c, double& s);
+// Whether the segment ending at q, of direction u and length L, meets the
+// box, clipped from q: the clip from a start beyond 1e300 units may miss a
+// box its end lies in.
+inline bool SeenFromEnd(WalkPoint q, WalkPoint u, double L, const WalkBounds& box) {
+  double s0 = 0, s1 = L;
+  return ClipWalkRange(q, {-u.x, -u.y}, box, s0, s1);
+}
+// The length of (dx, dy); where its square overflows (a point beyond 1e154
+// units), the length all the same.
+inline double Length(double dx, double dy) {
+  const double L = std::sqrt(dx * dx + dy * dy);
+  return std::isinf(L) ? std::hypot(dx, dy) : L;
+}
 }  // namespace walk_detail
 
 template <class Emit>
@@ -269,7 +300,7 @@ void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickW
     WalkPoint p = walk[i], q = walk[i + 1];
     if (o.clip && !walk_detail::ClipToView(p, q, *o.clip)) continue;
     const double dx = q.x - p.x, dy = q.y - p.y;
-    const double L = std::sqrt(dx * dx + dy * dy);
+    const double L = walk_detail::Length(dx, dy);
     if (!std::isfinite(L) || !std::isfinite(phase)) return;
     if (!(L > phase)) {
       phase -= L;
@@ -281,32 +312,51 @@ void WalkTicks(std::span<const WalkPoint> walk, const TickSeries& s, const TickW
     // stay on it however deep the zoom (a segment of length 0 points along
     // the direction angle 270).
     const WalkPoint u = L > 0 ? WalkPoint{dx / L, dy / L} : WalkPoint{0.0, -1.0};
+    // The strokes rlo .. rhi may reach the bound; plain: they would lie too
+    // far along the segment to be placed.
     double rlo = 0, rhi = qn;
+    bool plain = L >= kFarAlongWalk;
     if (o.bounds) {
       double t0 = phase < 0 ? phase : 0.0, t1 = L;
       if (ClipWalkRange(p, u, box, t0, t1)) {
         rlo = std::max(0.0, std::ceil((t0 - phase) / sp));
         rhi = std::min(qn, std::floor((t1 - phase) / sp));
-      } else {
+        plain = t1 >= kFarAlongWalk;
+      } else if (!plain || !walk_detail::SeenFromEnd(q, u, L, box)) {
         rlo = 1, rhi = 0;
+        plain = false;
       }
     }
-    const WalkPoint ua{u.x * ca - u.y * sa, u.x * sa + u.y * ca};
-    const WalkPoint ub{u.x * cb - u.y * sb, u.x * sb + u.y * cb};
-    const bool stretchHere = stretch && L > sp;
-    for (double r = rlo; r <= rhi; r += 1.0) {
-      const double t = phase + r * sp;
-      TickMark k;
-      k.segment = static_cast<int>(i);
-      k.a = {p.x + t * u.x, p.y + t * u.y};
-      k.b = {k.a.x + s.side * ua.x, k.a.y + s.side * ua.y};
-      k.circle = circle;
-      k.radius = len;
-      if (!circle)
-        k.t = (stretchHere && r == qn) ? q : WalkPoint{k.b.x + len * ub.x, k.b.y + len * ub.y};
-      emit(static_cast<const TickMark&>(k));
+    plain = plain || !(rhi < kWholeIndices);
+    if (plain) {
+      if (rlo <= rhi) {
+        TickMark k;
+        k.segment = static_cast<int>(i);
+        k.a = k.b = p;
+        k.t = q;
+        emit(static_cast<const TickMark&>(k));
+      }
+    } else if (rlo <= rhi) {
+      const WalkPoint ua{u.x * ca - u.y * sa, u.x * sa + u.y * ca};
+      const WalkPoint ub{u.x * cb - u.y * sb, u.x * sb + u.y * cb};
+      const bool stretchHere = stretch && L > sp;
+      // Counted, r takes each index in turn.
+      const int64_t count = static_cast<int64_t>(rhi - rlo) + 1;
+      for (int64_t c = 0; c < count; ++c) {
+        const double r = rlo + static_cast<double>(c);
+        const double t = phase + r * sp;
+        TickMark k;
+        k.segment = static_cast<int>(i);
+        k.a = {p.x + t * u.x, p.y + t * u.y};
+        k.b = {k.a.x + s.side * ua.x, k.a.y + s.side * ua.y};
+        k.circle = circle;
+        k.radius = len;
+        if (!circle)
+          k.t = (stretchHere && r == qn) ? q : WalkPoint{k.b.x + len * ub.x, k.b.y + len * ub.y};
+        emit(static_cast<const TickMark&>(k));
+      }
     }
-    phase = nextPhase;
+    phase = L < kFarAlongWalk ? nextPhase : sp - std::fmod(L - phase, sp);
   }
 }
 
@@ -320,7 +370,7 @@ void WalkDashes(std::span<const WalkPoint> walk, double a, double b, const DashW
   for (size_t j = 0; j + 1 < m; ++j) {
     const WalkPoint p = walk[j], q = walk[j + 1];
     const double dx = q.x - p.x, dy = q.y - p.y;
-    const double L = std::sqrt(dx * dx + dy * dy);
+    const double L = walk_detail::Length(dx, dy);
     if (!(period <= L) || !(period > 0.0) || !(period >= o.minPeriod) || !std::isfinite(L)) {
       emit(p, q);
       continue;
@@ -328,23 +378,40 @@ void WalkDashes(std::span<const WalkPoint> walk, double a, double b, const DashW
     const double n = std::trunc(L / period);
     const WalkPoint u{dx / L, dy / L};
     const WalkPoint org = o.truncateStart ? WalkPoint{std::trunc(p.x), std::trunc(p.y)} : p;
+    // The dashes ilo .. ihi may reach the bound; plain: they would lie too
+    // far along the segment to be placed.
     double ilo = 0, ihi = n - 1;
+    bool plain = L >= kFarAlongWalk;
     if (o.bounds) {
       double t0 = 0, t1 = L;
-      if (!ClipWalkRange(org, u, box, t0, t1)) {
-        ilo = 1, ihi = 0;
-      } else {
+      if (ClipWalkRange(org, u, box, t0, t1)) {
         ilo = std::max(0.0, std::floor(t0 / period) - 1);
         ihi = std::min(n - 1, std::ceil(t1 / period));
+        plain = t1 >= kFarAlongWalk;
+      } else {
+        // No dash reaches the bound: an ordinary segment still draws its
+        // rest, a far one only when its end may show.
+        ilo = 1, ihi = 0;
+        if (plain && !walk_detail::SeenFromEnd(q, u, L, box)) continue;
       }
     }
-    for (double i = ilo; i <= ihi; i += 1.0) {
-      const double t = i * period;
+    if (plain || !(ihi < kWholeIndices)) {
+      emit(p, q);
+      continue;
+    }
+    // Counted, i takes each index in turn.
+    const int64_t count = ilo <= ihi ? static_cast<int64_t>(ihi - ilo) + 1 : 0;
+    for (int64_t c = 0; c < count; ++c) {
+      const double t = (ilo + static_cast<double>(c)) * period;
       emit(WalkPoint{org.x + t * u.x, org.y + t * u.y},
            WalkPoint{org.x + (t + a) * u.x, org.y + (t + a) * u.y});
     }
-    const double t = n * period;
-    emit(WalkPoint{org.x + t * u.x, org.y + t * u.y}, q);
+    // The rest, drawn solid (beyond the bound when the segment is so long
+    // that its end cannot be placed from its start).
+    if (L < kFarAlongWalk) {
+      const double t = n * period;
+      emit(WalkPoint{org.x + t * u.x, org.y + t * u.y}, q);
+    }
   }
 }
 

@@ -173,6 +173,56 @@ TEST(WalkTicks, DeepZoomIsBounded) {
   EXPECT_LT(Dashes({{-5e11, 200}, {5e11, 200}}, 3, 2, od).size(), 400u);
 }
 
+// A segment from a point so far away that its pieces near the view cannot
+// be placed (a damaged coordinate) is drawn plain, in one piece, at every
+// distance; a segment leaving the view towards such a point keeps its
+// pieces near the view, which are placed from its start.
+TEST(FarWalk, APieceThatCannotBePlacedIsTheSegmentPlain) {
+  const WalkBounds box = ViewWalkBounds(800, 600);
+  DashWalkOptions od;
+  od.bounds = &box;
+  TickWalkOptions ot;
+  ot.bounds = &box;
+  const TickSeries across{0, 90, 0, 0, 5, 1.0}, circles{0, 0, 0, 0, -1, 3};
+  for (double d : {3e14, 1e17, 1e19, 1e25, 1e150, 1e300, 1.7e308}) {
+    SCOPED_TRACE(d);
+    const WalkPoint far{300 - 0.8 * d, 200 - 0.6 * d}, near{300, 200}, next{500, 300};
+    // Into the view: one plain piece, then the next segment's own pattern.
+    auto dashes = Dashes({far, near, next}, 4, 3, od);
+    ASSERT_EQ(dashes.size(), 1u + 32u);
+    EXPECT_EQ(dashes[0].x1, far.x);
+    EXPECT_EQ(dashes[0].x2, near.x);
+    EXPECT_EQ(dashes.back().x2, next.x);
+    for (const TickSeries& s : {across, circles}) {
+      auto ticks = Ticks({far, near, next}, s, ot);
+      ASSERT_FALSE(ticks.empty());
+      EXPECT_FALSE(ticks[0].circle);
+      EXPECT_EQ(ticks[0].b.x, far.x);
+      EXPECT_EQ(ticks[0].t.x, near.x);
+      // The phase runs on within one spacing: the next segment's first mark
+      // lies within a spacing of its start, and it gets its full series.
+      ASSERT_GT(ticks.size(), 1u);
+      EXPECT_EQ(ticks[1].segment, 1);
+      EXPECT_LE(std::hypot(ticks[1].a.x - near.x, ticks[1].a.y - near.y), s.spacing + 1e-9);
+      EXPECT_GE(ticks.size(), 1 + static_cast<size_t>(std::hypot(200, 100) / s.spacing));
+    }
+    // Out of the view: the pieces near the view are those of an ordinary
+    // segment in the same direction; nothing is drawn towards the far end.
+    const WalkPoint out{300 + 0.8 * d, 200 + 0.6 * d}, edge{300 + 0.8 * 2000, 200 + 0.6 * 2000};
+    auto leaving = Dashes({near, out}, 4, 3, od);
+    auto ordinary = Dashes({near, edge}, 4, 3, od);
+    ASSERT_EQ(leaving.size() + 1, ordinary.size());  // no rest piece
+    for (size_t i = 0; i < leaving.size(); ++i) {
+      EXPECT_NEAR(leaving[i].x1, ordinary[i].x1, 1e-9);
+      EXPECT_NEAR(leaving[i].y2, ordinary[i].y2, 1e-9);
+    }
+    auto ticksOut = Ticks({near, out}, across, ot);
+    auto ticksEdge = Ticks({near, edge}, across, ot);
+    ASSERT_EQ(ticksOut.size(), ticksEdge.size());
+    EXPECT_NEAR(ticksOut.back().b.x, ticksEdge.back().b.x, 1e-9);
+  }
+}
+
 TEST(OffsetWalk, EndsSquareAndInnerPointsMitred) {
   std::vector<WalkPoint> out;
   EXPECT_FALSE(OffsetWalk(std::vector<WalkPoint>{{0, 0}, {10, 0}}, 0, kScreenTurn, out));
