@@ -21,6 +21,7 @@
 #include "symbols/area_feature.h"
 #include "symbols/dxf_entities.h"
 #include "symbols/feature_dxf.h"
+#include "symbols/line_feature.h"
 
 namespace qv {
 
@@ -235,22 +236,22 @@ bool ReadRoad(const TStringGrid& g, int coordinateOrder, TROAD& road, std::strin
 
 namespace {
 
-// The message of the first area whose DXF would be too large, or none.  The
-// areas are checked in runs on the pieces' worker threads; the first run
-// with a fault holds the first area with one.
-std::string FirstAreaFault(const MapModel& m, double scale) {
-  const int64_t count = LastIndexOf(m.PolygonLast, m.PolygonArray.size()) + 1;
+// The message of the first of count features whose DXF would be too large
+// (check(i) gives feature i's), or none.  The features are checked in runs
+// on the pieces' worker threads; the first run with a fault holds the first
+// feature with one.
+template <class Check>
+std::string FirstFault(int64_t count, const Check& checkOne) {
   auto check = [&](int64_t begin, int64_t end) {
     for (int64_t i = begin; i < end; ++i) {
-      std::string fault =
-          CheckAreaFeatureDxf(m.PointArray, scale, m.PolygonArray[i], static_cast<int>(i));
+      std::string fault = checkOne(i);
       if (!fault.empty()) return fault;
     }
     return std::string();
   };
-  constexpr int64_t kAreasPerRun = 64;
+  constexpr int64_t kFeaturesPerRun = 64;
   const int64_t runs = std::min<int64_t>(static_cast<int64_t>(DxfPieceWorkers()),
-                                         count / kAreasPerRun);
+                                         count / kFeaturesPerRun);
   if (runs <= 1) return check(0, count);
   std::vector<std::string> faults(runs);
   std::vector<std::exception_ptr> errors(runs);
@@ -272,6 +273,19 @@ std::string FirstAreaFault(const MapModel& m, double scale) {
   return {};
 }
 
+// The message of the first line, then of the first area, whose DXF would be
+// too large, or none.
+std::string FirstFeatureFault(const MapModel& m, double scale) {
+  std::string fault =
+      FirstFault(LastIndexOf(m.LineLast, m.LineArray.size()) + 1, [&](int64_t i) {
+        return CheckLineFeatureDxf(m.PointArray, scale, m.LineArray[i], static_cast<int>(i));
+      });
+  if (!fault.empty()) return fault;
+  return FirstFault(LastIndexOf(m.PolygonLast, m.PolygonArray.size()) + 1, [&](int64_t i) {
+    return CheckAreaFeatureDxf(m.PointArray, scale, m.PolygonArray[i], static_cast<int>(i));
+  });
+}
+
 }  // namespace
 
 bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fault) {
@@ -287,9 +301,10 @@ bool ReadDrawingExportInputs(TForm1& f, DrawingExportInputs& in, std::string& fa
             kNotWritten;
     return false;
   }
-  // An area whose fill or hatching would make millions of entities (a
-  // vertex far from the survey) is named before anything is written.
-  fault = FirstAreaFault(s.map, in.scale);
+  // A line or an area whose ticks, fill or hatching would make millions of
+  // entities (a vertex far from the survey) is named before anything is
+  // written.
+  fault = FirstFeatureFault(s.map, in.scale);
   if (!fault.empty()) {
     fault += kNotWritten;
     return false;

@@ -395,29 +395,8 @@ class DxfArea final : public AreaSteps {
   double Work(std::span<const Step> steps) {
     const FillLattice& l = Lattice();  // fills the outline's x and y first
     const FillWork fill = EstimateFillWork(l, s_.fillX);
-    double work = fill.nodes + fill.cuts;
-    const std::span<const WalkPoint> walk = Walk();
-    double length = 0;
-    for (size_t i = 0; i + 1 < walk.size(); ++i)
-      length += Distance(walk[i].x, walk[i].y, walk[i + 1].x, walk[i + 1].y);
-    // The figures hatch across their first three vertices, at least u apart.
-    double span = 0;
-    for (int i = 0; i < std::min(n_, 3); ++i)
-      for (int j = 0; j < i; ++j)
-        span += Distance(s_.vertices[i].x, s_.vertices[i].y, s_.vertices[j].x, s_.vertices[j].y);
-    double w = a_.width;
-    for (const Step& s : steps) {
-      if (s.kind == StepKind::WidthFloor) w = std::max(w, s.a.Eval(u_, w));
-      if (s.kind == StepKind::Ticks)
-        for (const TickTuple& t : s.ticks) {
-          const double p = std::max(t.spacing.Eval(u_, w), kMinDxfSpacingPerUnit * u_);
-          work += length / p + double(walk.size());
-        }
-      if (s.kind == StepKind::Figure) work += 2 * span / u_;
-      // The rungs of a band every 1.6 s at least, and a few entities on
-      // every vertex.
-      if (s.kind == StepKind::VertexFigure) work += span / u_ + 24.0 * n_;
-    }
+    const double work = fill.nodes + fill.cuts +
+                        DxfStepsWork(steps, Walk(), s_.vertices, u_, a_.width);
     return std::isfinite(work) ? work : HUGE_VAL;
   }
 

@@ -17,10 +17,14 @@
 // the decimal code of the row ("BYLAYER" for code 0 or a row outside the
 // table); rows 0..277 run their body (WriteLineRowDxf), any other row, and
 // a row without a body, writes the whole line as one entity (SPLINE, ARC or
-// LWPOLYLINE) with that linetype and the linetype scale s.
+// LWPOLYLINE) with that linetype and the linetype scale s.  A line whose
+// ticks or hatches would make more than kMaxLineDxfEntities entities (only
+// a vertex far from the survey, or a tiny output scale, makes so many) is
+// not written: CheckLineFeatureDxf names it for the export's message.
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "symbols/line_primitives.h"
 
@@ -41,9 +45,17 @@ constexpr int kLineRowCount = 278;  // rows 0 .. 277 have bodies
 bool DrawLineFeature(DeviceContext& dc, const ViewState& view, int viewHeight, int viewWidth,
                      std::span<const TPOINT> points, const TLINE& line);
 
-// Writes one line; false when it is skipped (nothing written).  The vertex
-// points and the layer names come from the writer's map (none: skipped).
+// Writes one line; false when it is skipped or refused (nothing written).
+// The vertex points and the layer names come from the writer's map (none:
+// skipped).
 bool WriteLineFeatureDxf(DxfWriter& w, const SymbolDxfOptions& options, const TLINE& line);
+
+// The most entities one line may write by its ticks and hatches.
+constexpr double kMaxLineDxfEntities = 4e6;
+// Empty when the line can be written at the output scale; otherwise the
+// message saying why not, naming the line by its number (index + 1).
+std::string CheckLineFeatureDxf(std::span<const TPOINT> points, double outputScale,
+                                const TLINE& line, int index);
 
 // The row bodies of the line-symbol table, called for rows 0 .. 277 with the
 // line ready (vertices, w, u; s, wm and the DXF context set).  Each returns

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/geometry.h"
+#include "symbols/line_primitives.h"
+
 namespace qv {
 
 namespace {
@@ -69,6 +72,42 @@ double OffsetMitreFactor(std::span<const WalkPoint> walk) {
   }
   // A non-finite distance (a walk beyond the range of doubles) is no bound.
   return Finite(factor) ? factor * (1 + 1e-9) : HUGE_VAL;
+}
+
+double DxfStepsWork(std::span<const Step> steps, std::span<const WalkPoint> walk,
+                    std::span<const WalkPoint> vertices, double unit, double width) {
+  double length = 0;
+  for (size_t i = 0; i + 1 < walk.size(); ++i)
+    length += Distance(walk[i].x, walk[i].y, walk[i + 1].x, walk[i + 1].y);
+  // The figures hatch across their first three vertices, at least a unit
+  // apart.
+  const int n = static_cast<int>(vertices.size());
+  double span = 0;
+  for (int i = 0; i < std::min(n, 3); ++i)
+    for (int j = 0; j < i; ++j)
+      span += Distance(vertices[i].x, vertices[i].y, vertices[j].x, vertices[j].y);
+  double work = 0, w = width;
+  for (const Step& s : steps) {
+    if (s.kind == StepKind::WidthFloor) w = std::max(w, s.a.Eval(unit, w));
+    if (s.kind == StepKind::Ticks)
+      for (const TickTuple& t : s.ticks) {
+        const double p = std::max(t.spacing.Eval(unit, w), kMinDxfSpacingPerUnit * unit);
+        work += length / p + double(walk.size());
+      }
+    if (s.kind == StepKind::Figure) work += 2 * span / unit;
+    // The rungs of a band every 1.6 s at least, and a few entities on every
+    // vertex.
+    if (s.kind == StepKind::VertexFigure) work += span / unit + 24.0 * n;
+  }
+  return Finite(work) ? work : HUGE_VAL;
+}
+
+bool DxfStepsMark(std::span<const Step> steps) {
+  for (const Step& s : steps)
+    if (s.kind == StepKind::Ticks || s.kind == StepKind::Figure ||
+        s.kind == StepKind::VertexFigure)
+      return true;
+  return false;
 }
 
 }  // namespace qv

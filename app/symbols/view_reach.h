@@ -65,4 +65,16 @@ double ScreenStepsReach(std::span<const Step> steps, double unit, double width, 
 // points, per unit of offset (at least 1, at most about kMaxMitre).
 double OffsetMitreFactor(std::span<const WalkPoint> walk);
 
+// The entities a body's DXF steps would write at most by their marks along
+// the walk: every tick series its walk's length over its spacing (at least
+// kMinDxfSpacingPerUnit x unit) and a stroke per walk point; a figure twice
+// the span of the first three vertices over the unit; a vertex figure that
+// span over the unit and 24 per vertex.  The width starts at width and
+// follows the width floors.  HUGE_VAL when the sum is not finite.
+double DxfStepsWork(std::span<const Step> steps, std::span<const WalkPoint> walk,
+                    std::span<const WalkPoint> vertices, double unit, double width);
+
+// Whether the body has a step that DxfStepsWork counts.
+bool DxfStepsMark(std::span<const Step> steps);
+
 }  // namespace qv

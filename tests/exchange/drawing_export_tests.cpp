@@ -352,6 +352,23 @@ TEST_F(DrawingExportTest, BadInputsWriteNothing) {
          m.PolygonLast = 299;
        },
        "第 201 个面"},
+      // A line with ticks whose vertex is a damaged coordinate 1e17 m away:
+      // ~10^16 ticks, named before the areas.
+      {"far line",
+       [this] {
+         MapModel& m = Map();
+         const double at[3][2] = {{3500000, 500000}, {1e17, 500000}, {3500000, 500050}};
+         for (int i = 0; i < 3; ++i) m.PointArray[i].north = at[i][0], m.PointArray[i].east = at[i][1];
+         m.PointLast = 2;
+         for (int i = 0; i < 3; ++i) {
+           TLINE& l = m.LineArray[i];
+           l.symbol = 3;
+           l.vertices = i == 1 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 2};
+           l.count = static_cast<int32_t>(l.vertices.size());
+         }
+         m.LineLast = 2;
+       },
+       "第 2 条线"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
