@@ -7,11 +7,23 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/form1.h"
+#include "core/project_file.h"
+#include "core/symbol_tables.h"
 #include "core/view.h"
+#include "platform/files.h"
 #include "qt/main_window.h"
 #include "qt/map_image.h"
+#include "qt/qpainter_dc.h"
 #include "qt/qt_host.h"
+#include "qt/symbol_page.h"
+#include "support/project_generator.h"
+#include "support/test_support.h"
+#include "symbols/feature_draw.h"
 
 namespace qv {
 namespace {
@@ -92,6 +104,100 @@ TEST_F(MapWindow, ZoomWindowBandAndZoom) {
   QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(200, 150));
   EXPECT_DOUBLE_EQ(form.st().view.ViewScale, 746.0 / 100);  // the width limits
   EXPECT_EQ(Pixel(150, 100), kWhite);
+}
+
+// The real window whose open dialog answers with a file and whose messages
+// are recorded.
+class AnsweringHost : public QtHost {
+ public:
+  std::string answer;
+  std::vector<std::string> messages;
+  void MessageBox(const std::string& text, const std::string&) override {
+    messages.push_back(text);
+  }
+  void ShowException(const std::string& message) override { messages.push_back(message); }
+  bool ExecuteOpen(TFileDialog& d) override {
+    d.FileName = answer;
+    return true;
+  }
+};
+
+// A project opened with the window's open button, shown on the map page at
+// the survey.
+struct OpenedMap {
+  AnsweringHost host;
+  TForm1 form{host};
+  MainWindow win{form, host};
+  test::TempDir dir;
+  QImage Open(const std::string& project, const MapExtents& survey) {
+    win.show();
+    test::CopyDataFiles(dir.path());
+    form.st().StartDirectory = dir.path();
+    ReadSymbolTables(host, dir.path(), form.st().symbols);
+    host.answer = dir.Write("survey.qvr", project);
+    QTest::mouseClick(win.WidgetOf("Button1"), Qt::LeftButton);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_EQ(form.LabelFileName->Caption(), host.answer);
+    form.PageControl1->SetActivePage(form.TabSheet6);
+    QApplication::processEvents();
+    EXPECT_TRUE(ZoomToWindow(form.st().view, survey.minN, survey.minE, survey.maxN, survey.maxE,
+                             746, 445));
+    form.RedrawMapView();
+    return win.ImageOf("Image1")->dc().Image().copy();
+  }
+};
+
+// A project whose most used point has a damaged coordinate (one flipped bit
+// of its exponent) opens from the open button, and at the survey the map is
+// the intact project's map except where the features through that point
+// draw.  With QV_SYMBOL_PAGE=DIR both maps are kept in DIR.
+TEST(DamagedProject, OpensFromTheButtonAndItsMapShowsTheRest) {
+  test::ProjectSize size;
+  size.points = 400, size.lines = 600, size.areas = 150, size.texts = 20, size.layers = 3;
+  std::unique_ptr<ProjectData> data = test::GenerateProject(size, 29);
+  const std::string intact = WriteProject(ContentOf(*data));
+  const MapExtents survey = data->map.Extents;
+  const int32_t k = test::DamageMostUsedPoint(data->map);
+  const std::string broken = WriteProject(ContentOf(*data));
+
+  OpenedMap a, b;
+  const QImage damaged = a.Open(broken, survey), whole = b.Open(intact, survey);
+  ASSERT_GT(a.form.st().map.PointArray[k].north, 1e17);
+  // Where the features through the point draw, in either project.
+  QPainterDC mask(746, 445);
+  auto touching = [&](TForm1& f) {
+    const MapModel& m = f.st().map;
+    for (int i = 0; i <= m.LineLast; ++i)
+      if (test::UsesPoint(m.LineArray[i], k)) DrawMapLine(f, mask, m.LineArray[i]);
+    for (int i = 0; i <= m.PolygonLast; ++i)
+      if (test::UsesPoint(m.PolygonArray[i], k)) DrawMapPolygon(f, mask, m.PolygonArray[i]);
+    DrawMapPoint(f, mask, m.PointArray[k]);
+  };
+  touching(a.form);
+  touching(b.form);
+  const QImage& m = mask.Image();
+  int dark = 0, masked = 0, differ = 0;
+  for (int y = 0; y < 445; ++y)
+    for (int x = 0; x < 746; ++x) {
+      dark += whole.pixel(x, y) != kWhite;
+      bool near = false;  // a pixel of the mask or beside one (wide pens)
+      for (int dy = -2; dy <= 2 && !near; ++dy)
+        for (int dx = -2; dx <= 2 && !near; ++dx) {
+          const int u = x + dx, v = y + dy;
+          near = u >= 0 && v >= 0 && u < 746 && v < 445 && m.pixel(u, v) != kWhite;
+        }
+      if (near) {
+        ++masked;
+        continue;
+      }
+      differ += damaged.pixel(x, y) != whole.pixel(x, y);
+    }
+  test::KeepSymbolPage(damaged, "damaged_map.png");
+  test::KeepSymbolPage(whole, "intact_map.png");
+  test::KeepSymbolPage(m, "damaged_mask.png");
+  EXPECT_GT(dark, 20000);
+  EXPECT_LT(masked, 746 * 445 / 2);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 #include <cstdio>
+#include <cstring>
 
 #include "core/map_model.h"
 #include "platform/text.h"
@@ -298,6 +299,42 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
 std::string GenerateProjectFile(const ProjectSize& size, uint32_t seed) {
   auto d = GenerateProject(size, seed);
   return WriteProject(ContentOf(*d));
+}
+
+bool UsesPoint(const TLINE& line, int32_t k) {
+  const auto end = line.vertices.begin() + std::clamp<size_t>(line.count, 0, line.vertices.size());
+  return std::find(line.vertices.begin(), end, k) != end;
+}
+
+bool UsesPoint(const TPOLYGON& area, int32_t k) {
+  const auto end = area.vertices.begin() + std::clamp<size_t>(area.count, 0, area.vertices.size());
+  return std::find(area.vertices.begin(), end, k) != end;
+}
+
+int32_t DamageMostUsedPoint(MapModel& m) {
+  if (m.PointLast < 0) return -1;
+  std::vector<int> uses(m.PointLast + 1);
+  auto count = [&](const std::vector<int32_t>& v, int32_t n) {
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(v.size()); ++i)
+      if (v[i] >= 0 && v[i] <= m.PointLast) ++uses[v[i]];
+  };
+  for (int i = 0; i <= m.LineLast; ++i) count(m.LineArray[i].vertices, m.LineArray[i].count);
+  for (int i = 0; i <= m.PolygonLast; ++i)
+    count(m.PolygonArray[i].vertices, m.PolygonArray[i].count);
+  const int32_t k = static_cast<int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
+  double& north = m.PointArray[k].north;
+  for (int bit = 52; bit < 63; ++bit) {
+    uint64_t b;
+    std::memcpy(&b, &north, sizeof b);
+    b ^= uint64_t{1} << bit;
+    double flipped;
+    std::memcpy(&flipped, &b, sizeof flipped);
+    if (std::isfinite(flipped) && std::fabs(flipped) > 1e17) {
+      north = flipped;
+      break;
+    }
+  }
+  return k;
 }
 
 }  // namespace qv::test

@@ -36,4 +36,14 @@ std::unique_ptr<ProjectData> GenerateProject(const ProjectSize& size, uint32_t s
 // The same project as the bytes of a version-300 file.
 std::string GenerateProjectFile(const ProjectSize& size, uint32_t seed = 1);
 
+// Damages the map as one flipped bit of a file would: the north of the
+// point most lines and areas use gets the lowest flip of a bit of its
+// exponent that takes it beyond 1e17 metres.  Returns the point's index
+// (-1 for a map without points).
+int32_t DamageMostUsedPoint(MapModel& map);
+
+// Whether a line's or an area's vertices use point k.
+bool UsesPoint(const TLINE& line, int32_t k);
+bool UsesPoint(const TPOLYGON& area, int32_t k);
+
 }  // namespace qv::test
