@@ -1,6 +1,8 @@
 // Fuzz target of the project-file reader: any bytes are either refused or
-// parsed into a project that opens in the main window, and a parsed project
-// written back parses again to the same bytes.
+// parsed into a project that opens in the main window and whose map redraws
+// (on a map image without a surface, fitted as the open fits it), and a
+// parsed project written back parses again to the same bytes.  A redraw that
+// runs away is the fuzzer's timeout.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "core/form1.h"
 #include "core/project_file.h"
 #include "platform/host.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
@@ -23,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ParseProject(written, form.st().units, *again).ok()) std::abort();
   if (WriteProject(ContentOf(*again)) != written) std::abort();
   CommitProject(form, *d);
+  try {
+    form.RedrawMapView();
+  } catch (const EConvertError&) {
+    // A cell the redraw cannot read is the window's message, not a fault.
+  }
   return 0;
 }

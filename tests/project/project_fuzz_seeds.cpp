@@ -1,5 +1,6 @@
 // Writes the seed corpus of the project-reader fuzz target into a directory:
-// the fixtures of every version and a few small generated projects.
+// the fixtures of every version, a few small generated projects, and one
+// whose lines and areas of many symbols share a point far away.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -23,5 +24,13 @@ int main(int argc, char** argv) {
   s.areas = 1, s.layers = 2, s.names = 2, s.codes = 2, s.crossSections = 1;
   put("generated.qvr", qv::test::GenerateProjectFile(s, 3));
   put("empty.qvr", qv::test::GenerateProjectFile({}, 1));
+  qv::test::ProjectSize g;
+  g.points = 40, g.lines = 60, g.areas = 20, g.layers = 2;
+  auto far = qv::test::GenerateProject(g, 5);
+  // One point of many features, then a bit of its exponent flipped.
+  for (int i = 0; i <= far->map.LineLast; ++i) far->map.LineArray[i].vertices[0] = 7;
+  for (int i = 0; i <= far->map.PolygonLast; ++i) far->map.PolygonArray[i].vertices[1] = 7;
+  qv::test::DamageMostUsedPoint(far->map);
+  put("far.qvr", qv::WriteProject(qv::ContentOf(*far)));
   return 0;
 }
