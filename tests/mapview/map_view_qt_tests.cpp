@@ -129,6 +129,7 @@ struct OpenedMap {
   TForm1 form{host};
   MainWindow win{form, host};
   test::TempDir dir;
+  QImage opened;
   QImage Open(const std::string& project, const MapExtents& survey) {
     win.show();
     test::CopyDataFiles(dir.path());
@@ -140,6 +141,7 @@ struct OpenedMap {
     EXPECT_EQ(form.LabelFileName->Caption(), host.answer);
     form.PageControl1->SetActivePage(form.TabSheet6);
     QApplication::processEvents();
+    opened = win.ImageOf("Image1")->dc().Image().copy();  // fitted as the open fits it
     EXPECT_TRUE(ZoomToWindow(form.st().view, survey.minN, survey.minE, survey.maxN, survey.maxE,
                              746, 445));
     form.RedrawMapView();
@@ -192,6 +194,7 @@ TEST(DamagedProject, OpensFromTheButtonAndItsMapShowsTheRest) {
       }
       differ += damaged.pixel(x, y) != whole.pixel(x, y);
     }
+  test::KeepSymbolPage(a.opened, "damaged_opened.png");
   test::KeepSymbolPage(damaged, "damaged_map.png");
   test::KeepSymbolPage(whole, "intact_map.png");
   test::KeepSymbolPage(m, "damaged_mask.png");
