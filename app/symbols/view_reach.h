@@ -13,6 +13,11 @@
 //   figures   twice the span of the vertices and 64 pixels (bands, hatches,
 //             flares and marks are built from the first vertices, at most
 //             their distances apart, with sizes of a few pixels).
+//
+// In DXF, where nothing bounds the work by a view, the same steps tell how
+// many entities a feature's marks would make at most (DxfStepsWork), so the
+// export can refuse a feature that would write millions (a vertex far from
+// the survey) before it writes anything.
 #pragma once
 
 #include <cmath>
