@@ -37,11 +37,9 @@ print('entities', count)
 TEST(DrawingDxfReaders, AFullCapacityProjectReadsCleanly) {
   TempDir dir;
   ScopedCurrentDirectory keep(".");
-  CopyDataFiles(dir.path());
   ScriptedHost host;
   TForm1 form(host);
-  form.st().StartDirectory = dir.path();
-  ReadSymbolTables(host, dir.path(), form.st().symbols);
+  UseStartDirectory(form, host, dir);
   host.openAnswers.push_back(dir.Write("full.qvr", GenerateProjectFile(ProjectSize::FullCapacity())));
   form.Button1->Click();
   form.CheckBox11->SetChecked(true);

@@ -303,9 +303,7 @@ struct OpenedWindow {
   CountingDC dc{746, 445};
   bool Open(const std::string& project) {
     form.Image1->Canvas = &dc;
-    test::CopyDataFiles(dir.path());
-    form.st().StartDirectory = dir.path();
-    ReadSymbolTables(host, dir.path(), form.st().symbols);
+    test::UseStartDirectory(form, host, dir);
     host.openAnswers.push_back(dir.Write("survey.qvr", project));
     form.Get<TButton>("Button1")->Click();
     return host.messages.empty() && host.exceptions.empty() &&

@@ -132,9 +132,7 @@ struct OpenedMap {
   QImage opened;
   QImage Open(const std::string& project, const MapExtents& survey) {
     win.show();
-    test::CopyDataFiles(dir.path());
-    form.st().StartDirectory = dir.path();
-    ReadSymbolTables(host, dir.path(), form.st().symbols);
+    test::UseStartDirectory(form, host, dir);
     host.answer = dir.Write("survey.qvr", project);
     QTest::mouseClick(win.WidgetOf("Button1"), Qt::LeftButton);
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();

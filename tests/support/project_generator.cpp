@@ -5,6 +5,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "core/map_model.h"
 #include "platform/text.h"
@@ -301,26 +302,34 @@ std::string GenerateProjectFile(const ProjectSize& size, uint32_t seed) {
   return WriteProject(ContentOf(*d));
 }
 
+namespace {
+
+// The vertex indices a feature uses: the first `count` of its list.
+template <class Feature>
+std::span<const int32_t> UsedVertices(const Feature& f) {
+  return std::span<const int32_t>(f.vertices)
+      .first(std::clamp<size_t>(static_cast<size_t>(std::max(f.count, 0)), 0, f.vertices.size()));
+}
+
+}  // namespace
+
 bool UsesPoint(const TLINE& line, int32_t k) {
-  const auto end = line.vertices.begin() + std::clamp<size_t>(line.count, 0, line.vertices.size());
-  return std::find(line.vertices.begin(), end, k) != end;
+  return std::ranges::find(UsedVertices(line), k) != UsedVertices(line).end();
 }
 
 bool UsesPoint(const TPOLYGON& area, int32_t k) {
-  const auto end = area.vertices.begin() + std::clamp<size_t>(area.count, 0, area.vertices.size());
-  return std::find(area.vertices.begin(), end, k) != end;
+  return std::ranges::find(UsedVertices(area), k) != UsedVertices(area).end();
 }
 
 int32_t DamageMostUsedPoint(MapModel& m) {
   if (m.PointLast < 0) return -1;
   std::vector<int> uses(m.PointLast + 1);
-  auto count = [&](const std::vector<int32_t>& v, int32_t n) {
-    for (int32_t i = 0; i < n && i < static_cast<int32_t>(v.size()); ++i)
-      if (v[i] >= 0 && v[i] <= m.PointLast) ++uses[v[i]];
+  auto count = [&](std::span<const int32_t> v) {
+    for (int32_t k : v)
+      if (k >= 0 && k <= m.PointLast) ++uses[k];
   };
-  for (int i = 0; i <= m.LineLast; ++i) count(m.LineArray[i].vertices, m.LineArray[i].count);
-  for (int i = 0; i <= m.PolygonLast; ++i)
-    count(m.PolygonArray[i].vertices, m.PolygonArray[i].count);
+  for (int i = 0; i <= m.LineLast; ++i) count(UsedVertices(m.LineArray[i]));
+  for (int i = 0; i <= m.PolygonLast; ++i) count(UsedVertices(m.PolygonArray[i]));
   const int32_t k = static_cast<int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
   double& north = m.PointArray[k].north;
   for (int bit = 52; bit < 63; ++bit) {

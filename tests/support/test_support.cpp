@@ -103,11 +103,15 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   fs::current_path(old_, ec);
 }
 
-bool OpenInStartDirectory(TForm1& form, Host& host, const TempDir& dir, const std::string& name,
-                          const std::string& project) {
+void UseStartDirectory(TForm1& form, Host& host, const TempDir& dir) {
   CopyDataFiles(dir.path());
   form.st().StartDirectory = dir.path();
   ReadSymbolTables(host, dir.path(), form.st().symbols);
+}
+
+bool OpenInStartDirectory(TForm1& form, Host& host, const TempDir& dir, const std::string& name,
+                          const std::string& project) {
+  UseStartDirectory(form, host, dir);
   dir.Write(name, project);
   return OpenProject(form, dir.File(name));
 }

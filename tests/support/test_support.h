@@ -41,8 +41,11 @@ bool InChildWithFileSizeLimit(size_t limit, const std::function<bool()>& body);
 void CopyDataFiles(const std::string& dir);
 
 // Makes dir the form's start directory with the shipped files and their
-// symbol tables read, writes the project bytes there as `name` and opens
-// it; false when the project does not open.
+// symbol tables read.
+void UseStartDirectory(TForm1& form, Host& host, const TempDir& dir);
+
+// The same, then writes the project bytes there as `name` and opens it;
+// false when the project does not open.
 bool OpenInStartDirectory(TForm1& form, Host& host, const TempDir& dir, const std::string& name,
                           const std::string& project);
 
