@@ -247,11 +247,12 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
 std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GB18030", gbk); }
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
 
-void CopyToField(char* field, size_t size, std::string_view text) {
-  if (size == 0) return;
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+bool CopyToField(char* field, size_t size, std::string_view text) {
+  if (size == 0) return !text.empty();
+  const size_t n = GbkCutLength(text, size - 1);
   std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
+  return n < text.size();
 }
 
 size_t GbkCutLength(std::string_view text, size_t maxBytes) {

@@ -59,9 +59,10 @@ std::string Utf8ToGbk(std::string_view utf8);
 // encoding of the program (its plain literals are GBK).
 inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-// Copies text into a fixed NUL-terminated field of `size` bytes, cutting it to
-// size - 1 bytes; never writes past the field.
-void CopyToField(char* field, size_t size, std::string_view text);
+// Copies text into a fixed NUL-terminated field of `size` bytes, cut to at
+// most size - 1 bytes on a character boundary (GbkCutLength); never writes
+// past the field.  True when the text had to be shortened.
+bool CopyToField(char* field, size_t size, std::string_view text);
 // The length of the longest start of text of at most maxBytes bytes that does
 // not split a double-byte (or four-byte) character of the GBK code page.
 size_t GbkCutLength(std::string_view text, size_t maxBytes);

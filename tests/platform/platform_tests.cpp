@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/form1.h"
@@ -113,10 +114,22 @@ TEST(Gbk, ConversionsAndCutting) {
               {gbk, 6, 6},   {gbk, 8, 7},   {"\x81\x30\x81\x30z", 3, 0}, {"\x81\x30\x81\x30z", 4, 4}};
   for (const auto& c : cuts) EXPECT_EQ(GbkCutLength(c.text, c.max), c.len) << c.text << " " << c.max;
   char field[5];
-  CopyToField(field, sizeof field, "abcdefg");
+  EXPECT_TRUE(CopyToField(field, sizeof field, "abcdefg"));
   EXPECT_EQ(FieldText(field, sizeof field), "abcd");
-  CopyToField(field, sizeof field, "ab");
+  EXPECT_FALSE(CopyToField(field, sizeof field, "ab"));
   EXPECT_EQ(FieldText(field, sizeof field), "ab");
+  // A field is cut on a character boundary, never inside one.
+  struct FieldCut {
+    std::string text, kept;
+    bool cut;
+  } fieldCuts[] = {{"abcd", "abcd", false}, {"a转成", "a转", true}, {"转成D", "转成", true},
+                   {"abc转", "abc", true},  {"\x81\x30\x81\x30z", "\x81\x30\x81\x30", true}};
+  for (const auto& c : fieldCuts) {
+    std::memset(field, 'x', sizeof field);
+    EXPECT_EQ(CopyToField(field, sizeof field, c.text), c.cut) << c.text;
+    EXPECT_EQ(FieldText(field, sizeof field), c.kept) << c.text;
+    EXPECT_EQ(field[sizeof field - 1], '\0');
+  }
   const char full[3] = {'x', 'y', 'z'};
   EXPECT_EQ(FieldText(full, 3), "xyz");  // no terminator: the whole field
 }
