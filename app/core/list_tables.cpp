@@ -138,10 +138,12 @@ struct NumCol {
 };
 
 // The number columns of a grid; column 0 holds the name and, where the
-// record has one, column 1 the code.
+// record has one, column 1 the code.  The list's cells are columns 0 to
+// columns - 1.
 template <class R>
 struct GridLayout {
   std::vector<NumCol<R>> nums;
+  int columns;
 };
 
 std::string FormatCell(double v, Conv c, const Units& u) {
@@ -193,16 +195,16 @@ void FillGrid(TStringGrid& g, const ChainHead<R>& list, const GridLayout<R>& lay
 
 template <class R>
 ChainHead<R> ReadGrid(const TStringGrid& g, const GridLayout<R>& layout, const Units& u,
-                      const ChainHead<R>& loaded) {
+                      const ChainHead<R>& loaded, std::vector<std::string>* cuts) {
   ChainHead<R> out;
-  for (int row = 1; row < g.RowCount(); ++row) {
-    bool complete = true;
+  const int last = LastFilledRow(g, layout.columns);
+  for (int row = 1; row <= last; ++row) {
+    CheckRowFilled(g, row, layout.columns, last);
     for (const auto& n : layout.nums)
-      if (n.required && g.Cell(n.Col(u), row).empty()) complete = false;
-    if (!complete) break;
+      if (n.required) CheckCellFilled(g, n.Col(u), row);
     R r;
-    CopyToField(r.name, sizeof r.name, g.Cell(0, row));
-    if constexpr (requires { r.code; }) CopyToField(r.code, sizeof r.code, g.Cell(1, row));
+    CellToField(r.name, sizeof r.name, g, 0, row, cuts);
+    if constexpr (requires { r.code; }) CellToField(r.code, sizeof r.code, g, 1, row, cuts);
     for (const auto& n : layout.nums) {
       const int col = n.Col(u);
       r.*n.field = g.Cell(col, row).empty() ? 0.0 : ParseCell(g, col, row, n.conv, u);
@@ -219,12 +221,14 @@ ChainHead<R> ReadGrid(const TStringGrid& g, const GridLayout<R>& layout, const U
 const GridLayout<PointRecord> kPointLayout{
     {{2, 3, Conv::Length, &PointRecord::v1},
      {3, 2, Conv::Length, &PointRecord::v2},
-     {4, 4, Conv::Length, &PointRecord::v3}}};
+     {4, 4, Conv::Length, &PointRecord::v3}},
+    5};
 
 const GridLayout<PointRecord> kStakeoutAngleLayout{
     {{2, 2, Conv::Angle, &PointRecord::v1},
      {3, 3, Conv::Length, &PointRecord::v2},
-     {4, 4, Conv::Length, &PointRecord::v3}}};
+     {4, 4, Conv::Length, &PointRecord::v3}},
+    5};
 
 // The resection grid keeps north and east in fixed columns.
 const GridLayout<ResectionRecord> kResectionLayout{
@@ -234,7 +238,8 @@ const GridLayout<ResectionRecord> kResectionLayout{
      {4, 4, Conv::Length, &ResectionRecord::length2},
      {5, 5, Conv::Length, &ResectionRecord::north},
      {6, 6, Conv::Length, &ResectionRecord::east},
-     {7, 7, Conv::Length, &ResectionRecord::elevation, false}}};
+     {7, 7, Conv::Length, &ResectionRecord::elevation, false}},
+    8};
 
 const GridLayout<RawRecord> kRawLayout{
     {{2, 2, Conv::Dms, &RawRecord::angle1},
@@ -244,7 +249,8 @@ const GridLayout<RawRecord> kRawLayout{
      {6, 6, Conv::Length, &RawRecord::length2},
      {7, 8, Conv::Length, &RawRecord::north},
      {8, 7, Conv::Length, &RawRecord::east},
-     {9, 9, Conv::Length, &RawRecord::elevation}}};
+     {9, 9, Conv::Length, &RawRecord::elevation}},
+    10};
 
 }  // namespace
 
@@ -317,6 +323,18 @@ int32_t WriteRawRecordTable(BinaryWriter& out, const ChainHead<RawRecord>& list)
   return WriteTable(out, list, WriteRaw);
 }
 
+void NoteRawRecordCuts(const ChainHead<RawRecord>& list, const TStringGrid& g7,
+                       std::vector<std::string>& cuts) {
+  int row = 0;
+  for (const RawRecord& r : list.items) {
+    ++row;
+    if (FieldText(r.name, sizeof r.name).size() >= sizeof r.name)
+      cuts.push_back(CutNote(g7, 0, row, sizeof r.name - 1));
+    if (FieldText(r.code, sizeof r.code).size() >= sizeof r.code)
+      cuts.push_back(CutNote(g7, 1, row, sizeof r.code - 1));
+  }
+}
+
 void PrepareGrid(TStringGrid& g, size_t records) {
   for (int row = 1; row <= g.RowCount(); ++row) g.ClearRow(row);
   size_t need = records + 2;
@@ -368,16 +386,19 @@ void FillRawRecordGrid(TStringGrid& g, const ChainHead<RawRecord>& list, const U
 }
 
 ChainHead<PointRecord> ReadPointGrid(const TStringGrid& g, const Units& u,
-                                     const ChainHead<PointRecord>& loaded) {
-  return ReadGrid(g, kPointLayout, u, loaded);
+                                     const ChainHead<PointRecord>& loaded,
+                                     std::vector<std::string>* cuts) {
+  return ReadGrid(g, kPointLayout, u, loaded, cuts);
 }
 ChainHead<PointRecord> ReadStakeoutAngleGrid(const TStringGrid& g, const Units& u,
-                                             const ChainHead<PointRecord>& loaded) {
-  return ReadGrid(g, kStakeoutAngleLayout, u, loaded);
+                                             const ChainHead<PointRecord>& loaded,
+                                             std::vector<std::string>* cuts) {
+  return ReadGrid(g, kStakeoutAngleLayout, u, loaded, cuts);
 }
 ChainHead<ResectionRecord> ReadResectionGrid(const TStringGrid& g, const Units& u,
-                                             const ChainHead<ResectionRecord>& loaded) {
-  return ReadGrid(g, kResectionLayout, u, loaded);
+                                             const ChainHead<ResectionRecord>& loaded,
+                                             std::vector<std::string>* cuts) {
+  return ReadGrid(g, kResectionLayout, u, loaded, cuts);
 }
 
 }  // namespace qv

@@ -61,16 +61,28 @@ std::vector<std::string> StationRowCells(int row, const StationRecord& r, const 
 std::vector<std::string> KnownPointRowCells(const PointRecord& r, const Units& u);
 std::vector<std::string> RawRecordRowCells(const RawRecord& r, const Units& u);
 
-// Grid readers: rows 1 .. RowCount - 1 up to the first row with an empty
-// required cell, converted to storage units.  A cell that is not a number
-// raises EConvertError.  A row keeps the station number of the record loaded
-// into it (same position, same name); other rows carry -1.
+// Grid readers: rows 1 .. the last filled row, converted to storage units.
+// Every row up to there must be a record: an empty row, or a row with an
+// empty required cell, raises Exception naming it, and a cell that is not a
+// number raises EConvertError.  A name or code longer than its field is cut
+// on a character boundary and its place added to `cuts`.  A row keeps the
+// station number of the record loaded into it (same position, same name);
+// other rows carry -1.
 ChainHead<PointRecord> ReadPointGrid(const TStringGrid& g, const Units& u,
-                                     const ChainHead<PointRecord>& loaded);
+                                     const ChainHead<PointRecord>& loaded,
+                                     std::vector<std::string>* cuts = nullptr);
 ChainHead<PointRecord> ReadStakeoutAngleGrid(const TStringGrid& g, const Units& u,
-                                             const ChainHead<PointRecord>& loaded);
+                                             const ChainHead<PointRecord>& loaded,
+                                             std::vector<std::string>* cuts = nullptr);
 ChainHead<ResectionRecord> ReadResectionGrid(const TStringGrid& g, const Units& u,
-                                             const ChainHead<ResectionRecord>& loaded);
+                                             const ChainHead<ResectionRecord>& loaded,
+                                             std::vector<std::string>* cuts = nullptr);
+
+// The raw records are saved from their list: a name or code that fills its
+// whole field (read without terminator) is cut by the save, and its cell in
+// StringGrid7 (record k in row k + 1) is noted in `cuts`.
+void NoteRawRecordCuts(const ChainHead<RawRecord>& list, const TStringGrid& g7,
+                       std::vector<std::string>& cuts);
 
 // Empties rows 1 .. RowCount of a grid and grows it to show `records` data
 // rows (with one empty row after them).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/grid_cells.h"
 #include "core/list_tables.h"
 #include "core/project_io.h"
 #include "platform/components.h"
@@ -130,16 +131,14 @@ void FillCodeGrid(TStringGrid& g8, const MapModel& map) {
   g8.EndUpdate();
 }
 
-std::vector<CodeEntry> ReadCodeGrid(const TStringGrid& g8) {
-  std::vector<CodeEntry> codes;
-  for (int r = 1; r < g8.RowCount(); ++r) {
-    const std::string &code = g8.Cell(0, r), &description = g8.Cell(1, r);
-    if (code.empty() || description.empty()) continue;
-    if (codes.size() == kMaxCodes)
-      throw Exception("代码列表超过 " + IntToStr(kMaxCodes) + " 行, 无法保存");
-    CodeEntry& e = codes.emplace_back();
-    CopyToField(e.code, sizeof e.code, code);
-    CopyToField(e.description, sizeof e.description, description);
+std::vector<CodeEntry> ReadCodeGrid(const TStringGrid& g8, std::vector<std::string>* cuts) {
+  const int last = LastFilledRow(g8, 2);
+  if (last > kMaxCodes) throw Exception("代码列表超过 " + IntToStr(kMaxCodes) + " 行, 无法保存");
+  std::vector<CodeEntry> codes(static_cast<size_t>(last));
+  for (int r = 1; r <= last; ++r) {
+    CodeEntry& e = codes[static_cast<size_t>(r - 1)];
+    CellToField(e.code, sizeof e.code, g8, 0, r, cuts);
+    CellToField(e.description, sizeof e.description, g8, 1, r, cuts);
   }
   return codes;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/map_model.h"
 #include "core/view.h"
@@ -32,8 +34,11 @@ int32_t WriteMapSection(BinaryWriter& out, const MapModel& map, const ViewState&
 // Shows the code table in StringGrid8: the data rows are emptied and the grid
 // grows to hold every code.
 void FillCodeGrid(TStringGrid& g8, const MapModel& map);
-// The filled rows of StringGrid8 (code and description both non-empty), in
-// order, as code entries; more than the table holds raises Exception.
-std::vector<CodeEntry> ReadCodeGrid(const TStringGrid& g8);
+// The rows of StringGrid8 up to its last filled row, each as the code entry
+// of its own position: a code without description, a description without
+// code and an empty row between filled ones are all kept as they stand.
+// More rows than the table holds raise Exception; a code or description
+// longer than its field is cut on a character boundary and noted in `cuts`.
+std::vector<CodeEntry> ReadCodeGrid(const TStringGrid& g8, std::vector<std::string>* cuts = nullptr);
 
 }  // namespace qv

@@ -190,16 +190,17 @@ bool OpenProject(TForm1& form, const std::string& path) {
   return true;
 }
 
-std::string BuildProjectFile(TForm1& form) {
+std::string BuildProjectFile(TForm1& form, std::vector<std::string>* cuts) {
   AppState& s = form.st();
   const Units& u = s.units;
   // Every cell is read before anything changes.
-  auto known = ReadPointGrid(*form.StringGrid1, u, s.lists.KnownPointList);
-  auto stakeout = ReadPointGrid(*form.StringGrid2, u, s.lists.StakeoutPointList);
-  auto angles = ReadStakeoutAngleGrid(*form.StringGrid3, u, s.lists.StakeoutAngleList);
-  auto resections = ReadResectionGrid(*form.StringGrid4, u, s.lists.ResectionList);
+  auto known = ReadPointGrid(*form.StringGrid1, u, s.lists.KnownPointList, cuts);
+  auto stakeout = ReadPointGrid(*form.StringGrid2, u, s.lists.StakeoutPointList, cuts);
+  auto angles = ReadStakeoutAngleGrid(*form.StringGrid3, u, s.lists.StakeoutAngleList, cuts);
+  auto resections = ReadResectionGrid(*form.StringGrid4, u, s.lists.ResectionList, cuts);
+  if (cuts) NoteRawRecordCuts(s.lists.RawRecordList, *form.StringGrid7, *cuts);
   TROAD road = ReadRoadGrids(*form.StringGrid5, *form.StringGrid6, s.road, u);
-  std::vector<CodeEntry> codes = ReadCodeGrid(*form.StringGrid8);
+  std::vector<CodeEntry> codes = ReadCodeGrid(*form.StringGrid8, cuts);
 
   s.road = road;
   std::copy(codes.begin(), codes.end(), s.map.CodeTable.begin());
@@ -209,12 +210,24 @@ std::string BuildProjectFile(TForm1& form) {
                        &s.sections.CrossSectionList, u});
 }
 
+std::string TextCutMessage(const std::vector<std::string>& cuts) {
+  constexpr size_t kShown = 20;
+  std::string m = "以下文字超过项目文件能存的长度, 已在字符边界截断后保存:";
+  for (size_t i = 0; i < cuts.size() && i < kShown; ++i) m += "\r\n" + cuts[i];
+  if (cuts.size() > kShown) m += "\r\n... 共 " + IntToStr(static_cast<long long>(cuts.size())) + " 处";
+  return m;
+}
+
 bool SaveProject(TForm1& form, const std::string& path) {
-  std::string bytes = BuildProjectFile(form);
+  std::vector<std::string> cuts;
+  std::string bytes = BuildProjectFile(form, &cuts);
   const WriteResult r = ReplaceFile(path, bytes, /*keepBackup=*/true);
-  if (r) return true;
-  form.host().MessageBox(WriteFailureMessage(path, r), kErrorCaption);
-  return false;
+  if (!r) {
+    form.host().MessageBox(WriteFailureMessage(path, r), kErrorCaption);
+    return false;
+  }
+  if (!cuts.empty()) form.host().MessageBox(TextCutMessage(cuts), "警告信息");
+  return true;
 }
 
 void TForm1::Button1Click() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lists.h"
 #include "core/map_model.h"
@@ -91,12 +92,18 @@ bool OpenProject(TForm1& form, const std::string& path);
 void CommitProject(TForm1& form, ProjectData& data);
 // The bytes a save of the open project would write.  Reads every grid cell
 // first: a cell that is not a number raises EConvertError, a table that does
-// not fit raises Exception, and nothing changes.  On success the road and the
-// code table take the grids' values.
-std::string BuildProjectFile(TForm1& form);
+// not fit or a list row that is not a whole record raises Exception, and
+// nothing changes.  On success the road and the code table take the grids'
+// values.  The places of names and codes cut to fit their fields go to
+// `cuts`.
+std::string BuildProjectFile(TForm1& form, std::vector<std::string>* cuts = nullptr);
+// The message that tells which texts a save cut to fit their fields.
+std::string TextCutMessage(const std::vector<std::string>& cuts);
 // The save command without its dialog: builds the file, keeps an existing
 // file as its backup and replaces it whole.  A failed write is reported in a
-// message box.  Returns success; conversion errors propagate as exceptions.
+// message box, and so are, after a successful one, the texts it had to cut.
+// Returns success; conversion errors and refused rows propagate as
+// exceptions.
 bool SaveProject(TForm1& form, const std::string& path);
 
 }  // namespace qv

@@ -24,6 +24,10 @@ using test::Get32;
 using test::GridText;
 using test::Snapshot;
 
+void SetRow(TStringGrid& g, int row, const std::vector<std::string>& cells) {
+  for (size_t c = 0; c < cells.size(); ++c) g.SetCell(static_cast<int>(c), row, cells[c]);
+}
+
 class ProjectTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -357,14 +361,18 @@ TEST_F(ProjectTest, CodeGridGrowsToHoldEveryCode) {
   EXPECT_EQ(Get32(Save(), 16490 + 4 * 6), 99);
 }
 
-TEST_F(ProjectTest, CodeGridWithGapsSavesTheFilledRowsInOrder) {
+TEST_F(ProjectTest, CodeGridKeepsEveryRowInItsPlaceUpToTheLastFilledOne) {
   TStringGrid& g = *form.StringGrid8;
   g.SetCell(0, 1, "1"), g.SetCell(1, 1, "ONE");
-  g.SetCell(0, 2, "2");  // no description: not a code
-  g.SetCell(0, 3, "3"), g.SetCell(1, 3, "THREE");
-  g.SetCell(0, 30, "30"), g.SetCell(1, 30, "LAST");
-  ASSERT_TRUE(OpenBytes(Save()));
-  EXPECT_EQ(GridText(g), "1:0=1\n1:1=ONE\n2:0=3\n2:1=THREE\n3:0=30\n3:1=LAST\n");
+  g.SetCell(0, 2, "2");  // a code without description is kept
+  g.SetCell(1, 3, "NO CODE");  // and so is a description without code
+  g.SetCell(0, 4, "4"), g.SetCell(1, 4, "FOUR");
+  g.SetCell(0, 30, "30"), g.SetCell(1, 30, "LAST");  // after empty rows, in its own row
+  const std::string saved = Save();
+  EXPECT_EQ(Get32(saved, Get32(saved, 10 + 4 * 7) + 4 * 6), 29);  // CodeLast
+  ASSERT_TRUE(OpenBytes(saved));
+  EXPECT_EQ(GridText(g), "1:0=1\n1:1=ONE\n2:0=2\n3:1=NO CODE\n4:0=4\n4:1=FOUR\n30:0=30\n30:1=LAST\n");
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(ProjectTest, SaveKeepsStationNumbersOfUnchangedRows) {
@@ -383,22 +391,141 @@ TEST_F(ProjectTest, SaveKeepsStationNumbersOfUnchangedRows) {
 
 TEST_F(ProjectTest, ListWritersFollowTheGridRules) {
   TStringGrid& g1 = *form.StringGrid1;
-  const char* rows[][5] = {{"A", "C", "1", "2", "3"}, {"B", "", "4", "5", "6"}, {"C", "", "7", "8", ""},
+  const char* rows[][5] = {{"A", "C", "1", "2", "3"}, {"B", "", "4", "5", "6"}, {"", "", "7", "8", "0"},
                            {"D", "", "9", "9", "9"}};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 5; ++c) g1.SetCell(c, r + 1, rows[r][c]);
+  g1.SetCell(0, 999, "");  // empty rows after the last filled one end the list
   TStringGrid& g4 = *form.StringGrid4;  // an empty elevation is not required and saves as 0
   const char* res[] = {"R", "10", "20", "1", "2", "3", "4"};
   for (int c = 0; c < 7; ++c) g4.SetCell(c, 1, res[c]);
   form.st().units.CoordinateOrder = 1;  // columns 2 and 3 are east and north
   ProjectData d;
   ASSERT_TRUE(ParseProject(Save(), Units{}, d).ok());
-  ASSERT_EQ(d.lists.KnownPointList.size(), 2u);  // row 3 has an empty elevation
+  ASSERT_EQ(d.lists.KnownPointList.size(), 4u);  // a point without name is a point
   EXPECT_EQ(d.lists.KnownPointList.items[1].v1, 5);
   EXPECT_EQ(d.lists.KnownPointList.items[1].v2, 4);
+  EXPECT_EQ(FieldText(d.lists.KnownPointList.items[2].name, 20), "");
+  EXPECT_EQ(FieldText(d.lists.KnownPointList.items[3].name, 20), "D");
   ASSERT_EQ(d.lists.ResectionList.size(), 1u);
   EXPECT_EQ(d.lists.ResectionList.items[0].elevation, 0);
   EXPECT_EQ(d.lists.ResectionList.items[0].north, 3);
+}
+
+// Imported lists with an incomplete row or a blank line: the save either
+// refuses, naming the row and the column and writing nothing, or keeps every
+// row; once the row is completed, every row comes back.
+TEST_F(ProjectTest, ImportedListsSaveEveryRowOrSayWhichRowStandsInTheWay) {
+  struct Case {
+    const char* what;
+    TTabSheet* page;
+    const char* importItem;
+    const char* text;
+    const char* refusal;  // nullptr: saved as it stands
+    std::function<void()> complete;
+    TStringGrid* grid;
+    int lastRow;  // the last row that comes back
+    const char* lastName;
+  } cases[] = {
+      {"point without elevation", form.TabSheet1, "CASS5",
+       "P1,K,10.5,20.5,1.5\r\nP2,K,11.5,21.5,\r\nP3,K,12.5,22.5,2.5\r\n",
+       "已知点坐标列表 第 2 行第 5 列 是空的, 无法保存",
+       [&] { form.StringGrid1->SetCell(4, 2, "0"); }, form.StringGrid1, 3, "P3"},
+      {"blank line", form.TabSheet1, "CASS5", "P1,K,10.5,20.5,1.5\r\n\r\nP3,K,12.5,22.5,2.5\r\n",
+       "已知点坐标列表 第 2 行是空行, 后面第 3 行还有数据, 无法保存",
+       [&] { SetRow(*form.StringGrid1, 2, {"P2", "", "1", "2", "3"}); }, form.StringGrid1, 3,
+       "P3"},
+      {"stake-out distances", form.TabSheet3, "EXEXL1",
+       "A1,45.3000,10.000,12.000,K\r\nA2,90.0000,,,K\r\nA3,10.0000,1.000,2.000,K\r\n",
+       "放样距离角度列表 第 2 行第 4 列 是空的, 无法保存",
+       [&] { form.StringGrid3->SetCell(3, 2, "5"), form.StringGrid3->SetCell(4, 2, "6"); },
+       form.StringGrid3, 3, "A3"},
+      {"code without description", form.TabSheet10, "N13", "101,\r\n102,ROAD\r\n", nullptr, nullptr,
+       form.StringGrid8, 2, "102"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("p.qvr", "old");
+    form.PageControl1->SetActivePage(c.page);
+    host.openAnswers.push_back(Put("in.txt", c.text));
+    form.Get<TMenuItem>(c.importItem)->Click();
+    ASSERT_EQ(c.grid->Cell(0, c.lastRow), c.lastName);
+    host.exceptions.clear();
+    host.saveAnswers.push_back(dir.File("p.qvr"));
+    form.Button2->Click();
+    if (c.refusal) {
+      ASSERT_EQ(host.exceptions, std::vector<std::string>{c.refusal});
+      EXPECT_EQ(dir.Read("p.qvr"), "old");
+      c.complete();
+    }
+    const std::string saved = Save("p.qvr");
+    ASSERT_TRUE(OpenBytes(saved));
+    for (int r = 1; r <= c.lastRow; ++r) EXPECT_NE(c.grid->Cell(0, r), "") << r;
+    EXPECT_EQ(c.grid->Cell(0, c.lastRow), c.lastName);
+    EXPECT_EQ(c.grid->Cell(0, c.lastRow + 1), "");
+    EXPECT_TRUE(host.messages.empty());
+  }
+  // The code without description came back without description.
+  EXPECT_EQ(GridText(*form.StringGrid8), "1:0=101\n2:0=102\n2:1=ROAD\n");
+}
+
+// Names are stored in 19 bytes and codes in 9 (code-list fields in 15): a
+// longer text is cut on a character boundary, the save goes ahead and says
+// which cells it cut.
+TEST_F(ProjectTest, SaveCutsLongNamesAndCodesOnACharacterBoundaryAndSaysWhere) {
+  const std::string ten = "点点点点点点点点点点", five = "房房房房房";
+  struct Case {
+    std::string name, code, savedName, savedCode;
+  } cases[] = {
+      {std::string(19, 'n'), std::string(9, 'c'), std::string(19, 'n'), std::string(9, 'c')},
+      {std::string(20, 'n'), std::string(10, 'c'), std::string(19, 'n'), std::string(9, 'c')},
+      {std::string(25, 'n'), "c", std::string(19, 'n'), "c"},
+      {ten, five, ten.substr(0, 18), five.substr(0, 8)},
+      {"n" + ten, "c" + five, "n" + ten.substr(0, 18), "c" + five.substr(0, 8)},
+  };
+  int row = 0;
+  for (const auto& c : cases) SetRow(*form.StringGrid1, ++row, {c.name, c.code, "1", "2", "3"});
+  SetRow(*form.StringGrid8, 1, {"房房房房房房房房", "15 bytes fit it"});
+  RawRecord raw;  // a name that fills its whole field, as a file may hold it
+  std::memcpy(raw.name, ten.data(), sizeof raw.name);
+  form.st().lists.RawRecordList.Append(raw);
+  FillRawRecordGrid(*form.StringGrid7, form.st().lists.RawRecordList, form.st().units);
+
+  ASSERT_TRUE(OpenBytes(Save()));
+  row = 0;
+  for (const auto& c : cases) {
+    ++row;
+    EXPECT_EQ(form.StringGrid1->Cell(0, row), c.savedName) << row;
+    EXPECT_EQ(form.StringGrid1->Cell(1, row), c.savedCode) << row;
+    EXPECT_EQ(Utf8ToGbk(GbkToUtf8(c.savedName + c.savedCode)), c.savedName + c.savedCode) << row;
+  }
+  EXPECT_EQ(form.StringGrid8->Cell(0, 1), "房房房房房房房");
+  EXPECT_EQ(FieldText(form.st().lists.RawRecordList.items[0].name, 20), ten.substr(0, 18));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "警告信息");
+  EXPECT_EQ(host.messages[0].text,
+            "以下文字超过项目文件能存的长度, 已在字符边界截断后保存:"
+            "\r\n已知点坐标列表 第 2 行第 1 列 超过 19 字节"
+            "\r\n已知点坐标列表 第 2 行第 2 列 超过 9 字节"
+            "\r\n已知点坐标列表 第 3 行第 1 列 超过 19 字节"
+            "\r\n已知点坐标列表 第 4 行第 1 列 超过 19 字节"
+            "\r\n已知点坐标列表 第 4 行第 2 列 超过 9 字节"
+            "\r\n已知点坐标列表 第 5 行第 1 列 超过 19 字节"
+            "\r\n已知点坐标列表 第 5 行第 2 列 超过 9 字节"
+            "\r\n原始数据记录列表 第 1 行第 1 列 超过 19 字节"
+            "\r\n代码列表 第 1 行第 1 列 超过 15 字节");
+  // Saving what came back cuts nothing more.
+  host.messages.clear();
+  Save();
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ProjectTest, ACutMessageNamesTwentyPlacesAndCountsTheRest) {
+  std::vector<std::string> cuts;
+  for (int i = 1; i <= 25; ++i) cuts.push_back("place " + std::to_string(i));
+  const std::string m = TextCutMessage(cuts);
+  EXPECT_NE(m.find("\r\nplace 20\r\n... 共 25 处"), std::string::npos) << m;
+  EXPECT_EQ(m.find("place 21"), std::string::npos);
 }
 
 TEST_F(ProjectTest, SaveChecksEveryCellBeforeTouchingAFile) {
