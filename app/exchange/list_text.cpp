@@ -299,7 +299,11 @@ void TForm1::pmClear1Click() {
 }
 
 void TForm1::pmClear3Click() {
-  if (PageControl1->ActivePage() == TabSheet8) ClearGridColumns(*StringGrid7, 10);
+  if (PageControl1->ActivePage() != TabSheet8) return;
+  ClearGridColumns(*StringGrid7, 10);
+  // A save writes the raw records from their list: it is emptied with its
+  // grid, so what was cleared stays cleared.
+  st().lists.RawRecordList = {};
 }
 
 void TForm1::pmClear5Click() {

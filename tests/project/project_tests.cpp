@@ -528,6 +528,25 @@ TEST_F(ProjectTest, ACutMessageNamesTwentyPlacesAndCountsTheRest) {
   EXPECT_EQ(m.find("place 21"), std::string::npos);
 }
 
+// The raw records are saved from their list: a clear on their page empties
+// it too, so a save and an open do not bring them back.
+TEST_F(ProjectTest, AClearedRawRecordListStaysClearedThroughASave) {
+  ASSERT_TRUE(OpenBytes(BuildFixture(300, {}, 3).bytes));
+  ASSERT_EQ(form.st().lists.RawRecordList.size(), 3u);
+  form.PageControl1->SetActivePage(form.TabSheet1);
+  form.Get<TMenuItem>("pmClear3")->Click();  // not on its page: nothing changes
+  EXPECT_EQ(form.st().lists.RawRecordList.size(), 3u);
+  form.PageControl1->SetActivePage(form.TabSheet8);
+  form.Get<TMenuItem>("pmClear3")->Click();
+  EXPECT_EQ(GridText(*form.StringGrid7), "");
+  const std::string saved = Save();
+  EXPECT_EQ(Get32(saved, 10 + 4 * 5), 0);
+  ASSERT_TRUE(OpenBytes(saved));
+  EXPECT_EQ(form.st().lists.RawRecordList.size(), 0u);
+  EXPECT_EQ(GridText(*form.StringGrid7), "");
+  EXPECT_EQ(form.st().lists.KnownPointList.size(), 3u);  // the other lists stay
+}
+
 TEST_F(ProjectTest, SaveChecksEveryCellBeforeTouchingAFile) {
   const std::string old = "old contents";
   Put("p.qvr", old);
