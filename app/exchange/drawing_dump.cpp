@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "core/dxf_context.h"
@@ -30,9 +31,14 @@ class Record {
     out_.append(buf, r.ptr);
     return *this;
   }
-  Record& Real(double v) {  // "%f"
+  Record& Real(double v) {  // "%f", which shows a value that is not a number as such
     Sep();
-    AppendDxfReal(out_, v);
+    if (std::isnan(v))
+      out_ += "nan";
+    else if (std::isinf(v))
+      out_ += v > 0 ? "inf" : "-inf";
+    else
+      AppendDxfReal(out_, v);
     return *this;
   }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "core/map_model.h"
 #include "exchange/drawing_dump.h"
@@ -129,6 +130,35 @@ TEST_F(DrawingDumpTest, WritesEveryRecordWithItsFields) {
   EXPECT_TRUE(host.messages.empty());
   // One round of pending messages before each point, line, area and text.
   EXPECT_EQ(host.processMessagesCalls, 3 + 4 + 2 + 2);
+}
+
+// A value that is not a number is shown as "%f" shows it, never as a
+// believable number: in a point, in the vertex lines that use the point, in
+// a line's width and in a text.
+TEST_F(DrawingDumpTest, ValuesThatAreNotNumbersAreShownAsSuch) {
+  MapModel& m = Map();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  m.PointLast = 0;
+  m.PointArray[0].north = nan;
+  m.PointArray[0].east = inf;
+  m.PointArray[0].elevation = -inf;
+  m.LineLast = 0;
+  m.LineArray[0].count = 1;
+  m.LineArray[0].vertices = {0};
+  m.LineArray[0].width = -nan;
+  m.TextLast = 0;
+  m.TextArray[0].height = nan;
+  m.TextArray[0].north = 1.5;
+  EXPECT_EQ(Dump(), Lines({
+                        "-1,0,0,-1,0",
+                        "0,0,0,0,0,0,-1,0,0,nan,inf,-inf",
+                        "0,0,0,0,nan,0,1,1,0,0",
+                        "nan,inf,-inf",
+                        "0,nan,300.000000,0,0,0,1.500000,0.000000,0.000000",
+                        "宋体",
+                        "",
+                    }));
 }
 
 TEST_F(DrawingDumpTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
