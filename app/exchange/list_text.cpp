@@ -66,6 +66,13 @@ std::string NormalisedAngle(std::string_view word, int angleUnit) {
   return FormatAngle(AngleToDegrees(LeadingNumber(word), angleUnit), angleUnit);
 }
 
+// The grid column a field of a line is taken from, or kRowNumber.
+int FieldColumn(int src, int coordinateOrder) {
+  if (src == kNorthCell) return NorthColumn(coordinateOrder);
+  if (src == kEastCell) return EastColumn(coordinateOrder);
+  return src;
+}
+
 }  // namespace
 
 int ListColumns(ListKind kind) { return LayoutOf(kind).columns; }
@@ -75,29 +82,28 @@ std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int co
   std::string line;
   for (int i = 0; i < layout.fieldCount; ++i) {
     if (i > 0) line += ',';
-    int src = layout.fields[i];
-    if (src == kRowNumber)
+    const int col = FieldColumn(layout.fields[i], coordinateOrder);
+    if (col == kRowNumber)
       line += std::to_string(row);
-    else if (src == kNorthCell)
-      line += grid.Cell(NorthColumn(coordinateOrder), row);
-    else if (src == kEastCell)
-      line += grid.Cell(EastColumn(coordinateOrder), row);
+    else if (layout.skipUnnamed && col >= 2 && grid.Cell(col, row).empty())
+      line += '0';  // an empty coordinate or elevation of a point
     else
-      line += grid.Cell(src, row);
+      line += grid.Cell(col, row);
   }
   return line;
 }
 
-void ExportListText(ListKind kind, TStringGrid& grid, int coordinateOrder, TStringList& out) {
+void ExportListText(ListKind kind, const TStringGrid& grid, int coordinateOrder, TStringList& out) {
   const ListLayout& layout = LayoutOf(kind);
   for (int r = 1; r < grid.RowCount(); ++r) {
     if (layout.skipUnnamed) {
       if (grid.Cell(0, r).empty()) continue;
-      for (int c = 2; c <= 4; ++c)
-        if (grid.Cell(c, r).empty()) grid.SetCell(c, r, "0");
     } else if (EmptyColumns(grid, r, layout.endTestColumns)) {
       break;
     }
+    for (int i = 0; i < layout.fieldCount; ++i)
+      if (const int col = FieldColumn(layout.fields[i], coordinateOrder); col != kRowNumber)
+        CheckFieldCell(grid, col, r);
     out.Add(ListTextLine(kind, grid, r, coordinateOrder));
   }
 }
@@ -153,6 +159,8 @@ void ExportCodeList(const TStringGrid& grid, TStringList& out) {
   for (int r = 1; r < grid.RowCount(); ++r) {
     const std::string& code = grid.Cell(0, r);
     if (code.empty()) break;
+    CheckFieldCell(grid, 0, r);
+    CheckFieldCell(grid, 1, r);
     out.Add(code + "," + grid.Cell(1, r));
   }
 }

@@ -30,14 +30,15 @@ extern const char kListTextOpenFilter[];
 // The number of grid columns a list's import empties and fills.
 int ListColumns(ListKind kind);
 
-// The line of one grid row.
+// The line of one grid row; a point's empty coordinate or elevation cell
+// gives the field "0".
 std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int coordinateOrder);
 
 // Appends the lines of a list to out, walking rows 1 to the grid's last row:
-// point lists skip rows without a name (and set the empty coordinate and
-// elevation cells of the rows they write to "0"); the other lists end at
-// their first empty row.
-void ExportListText(ListKind kind, TStringGrid& grid, int coordinateOrder, TStringList& out);
+// point lists skip rows without a name; the other lists end at their first
+// empty row.  The grid does not change.  A cell of a written row that holds
+// a comma or a line break raises Exception naming it (CheckFieldCell).
+void ExportListText(ListKind kind, const TStringGrid& grid, int coordinateOrder, TStringList& out);
 
 // Fills a grid from list-text lines (line k into row k + 1), after emptying
 // the list's columns; grows the grid when the file has more lines than it
@@ -48,7 +49,7 @@ ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid
                             int coordinateOrder, int angleUnit, MapExtents& extents);
 
 // The code list: "code,description" per row up to the first row without a
-// code.
+// code; a code or description with a comma or a line break raises Exception.
 void ExportCodeList(const TStringGrid& grid, TStringList& out);
 
 // What a code list import did beyond ImportResult.

@@ -69,25 +69,28 @@ PointText ReadPointLine(PointFormat format, std::string_view line, bool& cut) {
 const GridPointSource kRawRecordPoints{0, 1, 7, 9, true};
 const GridPointSource kListPoints{0, 1, 2, 4, false};
 
-void ExportGridPoints(PointFormat format, TStringGrid& grid, const GridPointSource& source,
+void ExportGridPoints(PointFormat format, const TStringGrid& grid, const GridPointSource& source,
                       int coordinateOrder, TStringList& out) {
   const int northColumn = source.coordinateColumn + (EastFirst(coordinateOrder) ? 1 : 0);
   const int eastColumn = source.coordinateColumn + (EastFirst(coordinateOrder) ? 0 : 1);
+  const int columns[] = {source.nameColumn, source.codeColumn, northColumn, eastColumn,
+                         source.elevationColumn};
   std::string line;
   for (int r = 1; r < grid.RowCount(); ++r) {
     if (grid.Cell(source.nameColumn, r).empty()) {
       if (source.stopAtUnnamed) break;
       continue;
     }
-    if (!source.stopAtUnnamed) {
-      for (int c : {source.coordinateColumn, source.coordinateColumn + 1, source.elevationColumn})
-        if (grid.Cell(c, r).empty()) grid.SetCell(c, r, "0");
+    std::string_view text[5];
+    for (int i = 0; i < 5; ++i) {
+      CheckFieldCell(grid, columns[i], r);
+      text[i] = grid.Cell(columns[i], r);
+      // The known and stake-out points give an empty coordinate or
+      // elevation as "0".
+      if (!source.stopAtUnnamed && i >= 2 && text[i].empty()) text[i] = "0";
     }
     line.clear();
-    AppendPointLine(line, format, r,
-                    {grid.Cell(source.nameColumn, r), grid.Cell(source.codeColumn, r),
-                     grid.Cell(northColumn, r), grid.Cell(eastColumn, r),
-                     grid.Cell(source.elevationColumn, r)});
+    AppendPointLine(line, format, r, {text[0], text[1], text[2], text[3], text[4]});
     out.Add(line);
   }
 }
@@ -100,6 +103,7 @@ void ExportMapPoints(PointFormat format, const MapModel& map, TStringList& out) 
     std::string name;
     if (p.symbol >= 1 && p.symbol <= 11) name = map.PointName(p.nameIndex);
     if (name.empty()) name = std::to_string(p.number);
+    CheckFieldText(name, "图形中序号 " + std::to_string(i) + " 的点的点名");
     const std::string north = FloatToStr(p.north), east = FloatToStr(p.east),
                       elevation = FloatToStr(p.elevation);
     line.clear();

@@ -46,14 +46,16 @@ extern const GridPointSource kListPoints;       // StringGrid1 and StringGrid2
 
 // Appends one line per grid row.  The raw records end at the first row
 // without a name; the known and stake-out points skip such rows, walk to the
-// grid's last row and set the empty coordinate and elevation cells of the
-// rows they write to "0".
-void ExportGridPoints(PointFormat format, TStringGrid& grid, const GridPointSource& source,
+// grid's last row and write an empty coordinate or elevation cell as "0"
+// (the grid does not change).  A cell with a comma or a line break raises
+// Exception naming it (CheckFieldCell).
+void ExportGridPoints(PointFormat format, const TStringGrid& grid, const GridPointSource& source,
                       int coordinateOrder, TStringList& out);
 
 // Appends one line per map point 0 to PointLast, deleted ones included: the
 // control-point name or the point number, an empty code, the coordinates in
-// the general number format.
+// the general number format.  A name with a comma or a line break raises
+// Exception naming the point.
 void ExportMapPoints(PointFormat format, const MapModel& map, TStringList& out);
 
 // Fills the known-point or stake-out grid from point-file lines (line k into

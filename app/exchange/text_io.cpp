@@ -1,5 +1,6 @@
 #include "exchange/text_io.h"
 
+#include "core/grid_cells.h"
 #include "core/map_model.h"
 #include "platform/components.h"
 #include "platform/files.h"
@@ -76,6 +77,30 @@ void LoadTextLines(const std::string& path, TStringList& lines) {
 void SaveTextLines(const std::string& path, const TStringList& lines, bool backup) {
   if (WriteResult r = lines.SaveToFile(path, backup); !r)
     throw Exception(WriteFailureMessage(path, r));
+}
+
+namespace {
+
+// What in a text would break a comma-separated line, or nullptr.
+const char* SeparatorIn(std::string_view text) {
+  if (text.find(',') != std::string_view::npos) return "逗号";
+  if (text.find_first_of("\r\n") != std::string_view::npos) return "换行符";
+  return nullptr;
+}
+
+[[noreturn]] void RefuseField(std::string_view text, const std::string& place, const char* what) {
+  throw Exception(place + " \"" + std::string(text) + "\" 含有" + what + ", 无法导出");
+}
+
+}  // namespace
+
+void CheckFieldText(std::string_view text, const std::string& place) {
+  if (const char* what = SeparatorIn(text)) RefuseField(text, place, what);
+}
+
+void CheckFieldCell(const TStringGrid& grid, int col, int row) {
+  const std::string& text = grid.Cell(col, row);
+  if (const char* what = SeparatorIn(text)) RefuseField(text, CellPlace(grid, col, row), what);
 }
 
 void ClearGridColumns(TStringGrid& grid, int cols) {

@@ -48,6 +48,14 @@ void LoadTextLines(const std::string& path, TStringList& lines);
 // backup (".BAK" beside it).  Throws Exception when anything fails.
 void SaveTextLines(const std::string& path, const TStringList& lines, bool backup);
 
+// The files are comma-separated lines without quoting: a field that holds a
+// comma or a line break cannot be written.  CheckFieldText raises Exception
+// ("<place> "<text>" 含有逗号, 无法导出", or 换行符 for a line break) for
+// such a text; CheckFieldCell does so for a grid cell, naming its list, row
+// and column.
+void CheckFieldText(std::string_view text, const std::string& place);
+void CheckFieldCell(const TStringGrid& grid, int col, int row);
+
 // Empties columns 0 to cols - 1 of every data row (1 to RowCount - 1).
 void ClearGridColumns(TStringGrid& grid, int cols);
 // Grows the grid so that rows 1 to lastRow are data rows.

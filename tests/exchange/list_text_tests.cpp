@@ -37,7 +37,7 @@ TEST(ListTextLine, EveryListsLine) {
     EXPECT_EQ(ListTextLine(c.kind, g, 3, c.order), c.line) << static_cast<int>(c.kind);
 }
 
-TEST_F(ListTextTest, KnownPointsSkipUnnamedRowsAndFillZeros) {
+TEST_F(ListTextTest, KnownPointsSkipUnnamedRowsAndWriteZerosIntoTheFileOnly) {
   form.st().units.CoordinateOrder = 1;
   SetRow(*form.StringGrid1, 1, {"P1", "K", "500", "3000", "12.5"});
   SetRow(*form.StringGrid1, 2, {"P2", "", "", "3010", ""});
@@ -45,7 +45,8 @@ TEST_F(ListTextTest, KnownPointsSkipUnnamedRowsAndFillZeros) {
   SetRow(*form.StringGrid1, 999, {"P9", "", "1", "2", "3"});  // the grid's last row
   Activate(form.TabSheet1);
   EXPECT_EQ(Export("N6"), Lines({"P1,3000,500,12.5,K", "P2,3010,0,0,", "P9,2,1,3,"}));
-  EXPECT_EQ(RowOf(*form.StringGrid1, 2, 5), (Cells{"P2", "", "0", "3010", "0"}));
+  // The export changes nothing it exports: the empty cells stay empty.
+  EXPECT_EQ(RowOf(*form.StringGrid1, 2, 5), (Cells{"P2", "", "", "3010", ""}));
   EXPECT_EQ(RowOf(*form.StringGrid1, 3, 5), (Cells{"", "X", "", "7", ""}));
   EXPECT_EQ(host.dialogFilters, (std::vector<std::string>{kListTextSaveFilter}));
 }
@@ -110,10 +111,16 @@ TEST_F(ListTextTest, RoundTripsKeepEmptyInnerCells) {
       Activate(c.page);
       for (int r = 0; r < static_cast<int>(c.rows.size()); ++r) SetRow(*c.grid, r + 1, c.rows[r]);
       std::string text = Export(c.exportItem);
-      // The point exports set empty coordinates to "0": that is what comes back.
+      // The point exports write empty coordinates as "0": that is what comes
+      // back.  The grid itself stays as it was.
+      const bool points = c.grid == form.StringGrid1 || c.grid == form.StringGrid2;
       std::vector<Cells> expected;
-      for (int r = 0; r < static_cast<int>(c.rows.size()); ++r)
-        expected.push_back(RowOf(*c.grid, r + 1, c.cols));
+      for (int r = 0; r < static_cast<int>(c.rows.size()); ++r) {
+        EXPECT_EQ(RowOf(*c.grid, r + 1, c.cols), c.rows[r]);
+        expected.push_back(c.rows[r]);
+        for (int col = 2; points && col < 5; ++col)
+          if (expected.back()[col].empty()) expected.back()[col] = "0";
+      }
       ClearGridColumns(*c.grid, c.cols);
       Import(c.importItem, text);
       for (int r = 0; r < static_cast<int>(c.rows.size()); ++r)

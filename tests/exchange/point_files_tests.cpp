@@ -74,7 +74,7 @@ TEST_F(PointFileTest, GridPointsRoundTripInEveryFormatAndOrder) {
         FillPoints(grid, 2, order, kPoints);
         const auto& golden = kGolden[static_cast<int>(f.format)];
         EXPECT_EQ(Export(stakeout ? f.stakeout : f.known), Lines(golden));
-        EXPECT_EQ(grid.Cell(4, 2), "0");  // the empty elevation became "0"
+        EXPECT_EQ(grid.Cell(4, 2), "");  // the file has "0", the grid keeps its empty cell
 
         Activate(stakeout ? form.TabSheet2 : form.TabSheet1);
         Import(stakeout ? f.importStakeout : f.importKnown, Lines(golden));
@@ -174,6 +174,54 @@ TEST_F(PointFileTest, NoMapPointsGiveAnEmptyFile) {
   EXPECT_EQ(Export("CASS4"), "");
   EXPECT_TRUE(FileExists(dir.File("out.txt")));
   EXPECT_FALSE(FileExists(dir.File("out.txt.BAK")));
+}
+
+// The formats have no quoting: a field that holds the separator, or a line
+// break, would shift every later field.  Every export refuses it by its
+// place and writes nothing: an existing file stays, and no backup is made.
+TEST_F(PointFileTest, ExportsRefuseAFieldHoldingTheSeparator) {
+  struct Case {
+    const char* item;
+    TTabSheet* page;
+    std::function<void()> spoil;
+    const char* message;
+  } cases[] = {
+      {"CASS2", form.TabSheet1, [&] { SetRow(*form.StringGrid1, 1, {"P,6", "K", "1", "2", "3"}); },
+       "已知点坐标列表 第 1 行第 1 列 \"P,6\" 含有逗号, 无法导出"},
+      {"TOPCON3", form.TabSheet1, [&] { SetRow(*form.StringGrid2, 2, {"S", "", "1", "2", "3,5"}); },
+       "放样点坐标列表 第 2 行第 5 列 \"3,5\" 含有逗号, 无法导出"},
+      {"SV3001", form.TabSheet1, [&] { SetRow(*form.StringGrid7, 1, {"R", "a\r\nb"}); },
+       "原始数据记录列表 第 1 行第 2 列 \"a\r\nb\" 含有换行符, 无法导出"},
+      {"CT21004", form.TabSheet1, [&] {
+         MapModel& map = form.st().map;
+         map.NameList16[0] = "K,1";
+         map.PointLast = 1;
+         map.PointArray[1].symbol = 3;
+         map.PointArray[1].nameIndex = 0;
+       }, "图形中序号 1 的点的点名 \"K,1\" 含有逗号, 无法导出"},
+      {"N6", form.TabSheet1, [&] { SetRow(*form.StringGrid1, 3, {"P", "K,2", "1", "2", "3"}); },
+       "已知点坐标列表 第 3 行第 2 列 \"K,2\" 含有逗号, 无法导出"},
+      {"N1", form.TabSheet3, [&] { SetRow(*form.StringGrid3, 1, {"A", "", "1", "2,5", "3"}); },
+       "放样距离角度列表 第 1 行第 4 列 \"2,5\" 含有逗号, 无法导出"},
+      {"N2", form.TabSheet1, [&] { SetRow(*form.StringGrid7, 1, {"R", "", "", "", "", "", "", "", "", "\n"}); },
+       "原始数据记录列表 第 1 行第 10 列 \"\n\" 含有换行符, 无法导出"},
+      {"N14", form.TabSheet1, [&] { SetRow(*form.StringGrid8, 1, {"101", "road,edge"}); },
+       "代码列表 第 1 行第 2 列 \"road,edge\" 含有逗号, 无法导出"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    for (TStringGrid* g : {form.StringGrid1, form.StringGrid2, form.StringGrid3, form.StringGrid7,
+                           form.StringGrid8})
+      ClearGridColumns(*g, 10);
+    form.st().map.PointLast = -1;
+    c.spoil();
+    Activate(c.page);
+    dir.Write("out.txt", "old");
+    host.exceptions.clear();
+    EXPECT_EQ(Export(c.item), "old");
+    EXPECT_EQ(host.exceptions, std::vector<std::string>{c.message});
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"out.txt"});
+  }
 }
 
 // ---- Imports ----
