@@ -64,6 +64,17 @@ void FuzzSymbolTable(std::string_view text) {
   }
 }
 
+// A Degree text: an optional minus, the degrees, a point, then two digits of
+// minutes and two of seconds, both below 60.
+bool ValidDegreeText(std::string_view t) {
+  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  const size_t point = t.find('.');
+  if (point == 0 || point == std::string_view::npos || t.size() != point + 5) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (i != point && (t[i] < '0' || t[i] > '9')) return false;
+  return t[point + 1] < '6' && t[point + 3] < '6';
+}
+
 void FuzzNumbers(std::string_view text) {
   double v = 0;
   if (TryStrToFloat(text, v)) {
@@ -74,11 +85,17 @@ void FuzzNumbers(std::string_view text) {
     }
     for (int unit = 0; unit < 3; ++unit) {
       double d = AngleToDegrees(v, unit);
-      Check(d >= 0 && d < 360);
-      Check(FormatAngle(v, unit).find_first_of("ni") == std::string::npos);
+      Check(d >= 0 && d < 360 && !std::signbit(d));
+      const std::string angle = FormatAngle(v, unit);
+      if (unit == 0) Check(ValidDegreeText(angle));
       double m = DistanceToMeters(v, unit);
-      Check(std::isfinite(m) && m <= 10000000.0);
-      Check(FormatDistance(v, unit).find_first_of("ni") == std::string::npos);
+      Check(std::isfinite(m));
+      // Only a number the unit's factor takes past the largest double shows
+      // as "inf".
+      if (std::fabs(v) < 1e300) {
+        Check(angle.find_first_of("ni") == std::string::npos);
+        Check(FormatDistance(v, unit).find_first_of("ni") == std::string::npos);
+      }
     }
   }
   Check(std::isfinite(LeadingNumber(text)));

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "core/form1.h"
 #include "platform/device_context.h"
@@ -94,6 +96,12 @@ TEST(FormatFixed, SameDigitsAsPrintf) {
     }
   }
   EXPECT_EQ(FormatFixed(std::nan(""), 3), "0.000");  // never "nan"
+  // The display text says so: what printf shows.
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0001, 1234567.8915}) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    EXPECT_EQ(FormatShown(v, 3), std::isnan(v) ? "nan" : buf) << v;  // printf may sign a nan
+  }
   EXPECT_EQ(FormatFixed(-HUGE_VAL, 1), "0.0");
   EXPECT_EQ(FormatFixed(1.7976931348623157e308, 100).size(), 309u + 41u);  // decimals capped
 }
