@@ -178,8 +178,7 @@ void FillRows(TStringGrid& g, const ChainHead<R>& list, Cells cells) {
   PrepareGrid(g, list.size());
   int row = 1;
   for (const R& r : list.items) {
-    const std::vector<std::string> c = cells(row, r);
-    for (size_t col = 0; col < c.size(); ++col) g.SetCell(static_cast<int>(col), row, c[col]);
+    WriteRecordRow(g, row, cells(row, r));
     ++row;
   }
   g.EndUpdate();
@@ -315,6 +314,11 @@ int32_t WriteResectionTable(BinaryWriter& out, const ChainHead<ResectionRecord>&
 }
 int32_t WriteRawRecordTable(BinaryWriter& out, const ChainHead<RawRecord>& list) {
   return WriteTable(out, list, WriteRaw);
+}
+
+void WriteRecordRow(TStringGrid& g, int row, const std::vector<std::string>& cells) {
+  for (size_t col = 0; col < cells.size(); ++col) g.SetCell(static_cast<int>(col), row, cells[col]);
+  g.MarkRowWritten(row);
 }
 
 void PrepareGrid(TStringGrid& g, size_t records) {

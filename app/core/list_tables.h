@@ -72,6 +72,10 @@ ChainHead<PointRecord> ReadStakeoutAngleGrid(const TStringGrid& g, const Units& 
 ChainHead<ResectionRecord> ReadResectionGrid(const TStringGrid& g, const Units& u,
                                              const ChainHead<ResectionRecord>& loaded);
 
+// Writes a record's cells into a row of its grid (cell c into column c)
+// and marks the row as the program wrote it.
+void WriteRecordRow(TStringGrid& g, int row, const std::vector<std::string>& cells);
+
 // Empties rows 1 .. RowCount of a grid and grows it to show `records` data
 // rows (with one empty row after them).
 void PrepareGrid(TStringGrid& g, size_t records);

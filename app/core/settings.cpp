@@ -119,7 +119,9 @@ void Commit(const Plan& plan) {
   std::set<TStringGrid*> grids;
   for (const auto& c : plan.cells) grids.insert(c.grid);
   for (TStringGrid* g : grids) g->BeginUpdate();
-  for (const auto& c : plan.cells) c.grid->SetCell(c.col, c.row, c.text);
+  // The same values in other units or order: a row the program wrote stays
+  // marked as written.
+  for (const auto& c : plan.cells) c.grid->ReexpressCell(c.col, c.row, c.text);
   for (TStringGrid* g : grids) g->EndUpdate();
   // The boxes take their new texts together: their change events would read
   // boxes not yet re-expressed.

@@ -155,6 +155,40 @@ TEST(Components, GridStoresCellsOutsideItsCounts) {
   EXPECT_EQ(g.Cell(7, 1), "");
 }
 
+// A row stays marked as the program wrote it until one of its cells
+// changes, other than by a re-expression of the same values.
+TEST(Components, GridKnowsTheRowsAsTheProgramWroteThem) {
+  TStringGrid g("g");
+  for (int r = 1; r <= 6; ++r) {
+    g.SetCell(0, r, "P" + std::to_string(r));
+    g.SetCell(2, r, "1.000");
+    g.MarkRowWritten(r);
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int row;
+    bool asWritten;
+  } cases[] = {
+      {"re-expressed", [&] { g.ReexpressCell(2, 1, "3.281"); }, 1, true},
+      {"the same text written", [&] { g.UserEdit(2, 2, "1.000"); }, 2, true},
+      {"edited", [&] { g.UserEdit(2, 3, "1.001"); }, 3, false},
+      {"edited and put back", [&] { g.UserEdit(2, 4, "2"), g.UserEdit(2, 4, "1.000"); }, 4, false},
+      {"cleared", [&] { g.ClearRow(5); }, 5, false},
+      {"written by an import", [&] { g.SetCell(0, 6, "Q6"); }, 6, false},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(g.RowAsWritten(c.row), c.asWritten) << c.what;
+  }
+  // A changed row stays unmarked through re-expressions, until written again.
+  g.ReexpressCell(2, 3, "3.284");
+  EXPECT_FALSE(g.RowAsWritten(3));
+  g.MarkRowWritten(3);
+  EXPECT_TRUE(g.RowAsWritten(3));
+  for (int row : {0, -1, 7, 100000}) EXPECT_FALSE(g.RowAsWritten(row)) << row;
+}
+
 TEST(Components, EventsRaisedByTheProgram) {
   TEdit e("e");
   int edits = 0;
