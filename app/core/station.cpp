@@ -231,6 +231,16 @@ void TForm1::Button3Click() {
     dBackE = LengthOf(Edit26, u) - LengthOf(Edit17, u);
   }
   m.dAz = TurnBetween(AngleOf(Edit18, u), AngleOf(Edit27, u));
+  // A backsight on the station itself gives no direction (its azimuth box
+  // then holds the azimuth of a zero-length line): nothing is turned or
+  // moved by it.  A correction of the heights alone still needs none.
+  if (byCoordinates && LengthOf(Edit25, u) == LengthOf(Edit21, u) &&
+      LengthOf(Edit26, u) == LengthOf(Edit22, u) &&
+      (m.dAz != 0 || m.dN != 0 || m.dE != 0 || dBackN != 0 || dBackE != 0)) {
+    host().MessageBox("后视点与测站重合, 无法确定后视方位角: 请改正测站或后视点坐标后再重算。",
+                      "警告信息");
+    return;
+  }
 
   Lists& l = st().lists;
   const int32_t station = l.SelectedStation;

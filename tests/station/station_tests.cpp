@@ -562,6 +562,70 @@ TEST_F(BacksightTest, NoUpdateForAStationByAzimuthOrWithoutSelection) {
   EXPECT_EQ(form.Edit27->Text(), "45.0000");
 }
 
+// A backsight on the station itself gives no direction: the recomputation
+// refuses, whichever point was moved onto the other, and changes nothing.
+// A station stored that way can still have its heights corrected.
+TEST_F(BacksightTest, ABacksightOnTheStationIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Box, std::string>> edits;
+    bool refused;
+  } cases[] = {
+      {"station onto its backsight", {{&TForm1::Edit21, "1100"}, {&TForm1::Edit22, "2100"}}, true},
+      {"backsight onto the station", {{&TForm1::Edit25, "1000"}, {&TForm1::Edit26, "2000"}}, true},
+      {"both onto a third point",
+       {{&TForm1::Edit21, "1200"}, {&TForm1::Edit22, "2200"}, {&TForm1::Edit25, "1200"},
+        {&TForm1::Edit26, "2200"}},
+       true},
+      {"moved onto it and back", {{&TForm1::Edit21, "1100"}, {&TForm1::Edit22, "2100"},
+                                  {&TForm1::Edit21, "1000"}, {&TForm1::Edit22, "2000"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rebuild();
+    host.messages.clear();
+    Select(3);
+    for (const auto& [box, text] : c.edits) Type(box, text);
+    const Cells stationRow = RowOf(*form.StringGrid9, 3, 10);
+    const Cells knownRow = RowOf(*form.StringGrid1, 3, 5);
+    Press();
+    EXPECT_TRUE(host.exceptions.empty());
+    const PointRecord& p = lists().KnownPointList.items[2];
+    const StationRecord& s = lists().StationList.items[2];
+    if (c.refused) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text,
+                "后视点与测站重合, 无法确定后视方位角: 请改正测站或后视点坐标后再重算。");
+      EXPECT_EQ(host.messages[0].caption, "警告信息");
+      EXPECT_EQ(p.v1, 1010);
+      EXPECT_EQ(p.v2, 2000);
+      EXPECT_EQ(s.stationN, 1000);
+      EXPECT_EQ(s.backsightN, 1100);
+      EXPECT_EQ(s.backsightAzimuth, 45);
+      EXPECT_EQ(RowOf(*form.StringGrid9, 3, 10), stationRow);
+      EXPECT_EQ(RowOf(*form.StringGrid1, 3, 5), knownRow);
+    } else {
+      EXPECT_TRUE(host.messages.empty());
+      EXPECT_NEAR(p.v1, 1010, 1e-9);
+      EXPECT_NEAR(p.v2, 2000, 1e-9);
+    }
+  }
+  // A station stored on its own backsight: a correction of the instrument
+  // height alone needs no direction.
+  lists() = Lists{};
+  form.st().map.PointLast = -1;
+  host.messages.clear();
+  AddStation("S0", 1000, 2000, 50, 45, 1.5, 1, 1000, 2000);
+  AddKnown("K0", {1010, 2000, 100}, 0);
+  Select(1);
+  Type(&TForm1::Edit19, "1.600");
+  Press();
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_NEAR(lists().KnownPointList.items[0].v3, 100.1, 1e-9);
+  EXPECT_EQ(lists().KnownPointList.items[0].v1, 1010);
+}
+
 // ---- Failures ----
 
 TEST_F(StationTest, BoxThatIsNotANumberStopsBeforeAnythingMoves) {
