@@ -3,6 +3,7 @@
 // conversions they and the grids rely on.  The first byte chooses the reader;
 // the rest is the file.  Besides the sanitizers' checks it holds the readers
 // to their fields and the conversions to their promises.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -64,17 +65,6 @@ void FuzzSymbolTable(std::string_view text) {
   }
 }
 
-// A Degree text: an optional minus, the degrees, a point, then two digits of
-// minutes and two of seconds, both below 60.
-bool ValidDegreeText(std::string_view t) {
-  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
-  const size_t point = t.find('.');
-  if (point == 0 || point == std::string_view::npos || t.size() != point + 5) return false;
-  for (size_t i = 0; i < t.size(); ++i)
-    if (i != point && (t[i] < '0' || t[i] > '9')) return false;
-  return t[point + 1] < '6' && t[point + 3] < '6';
-}
-
 void FuzzNumbers(std::string_view text) {
   double v = 0;
   if (TryStrToFloat(text, v)) {
@@ -87,7 +77,11 @@ void FuzzNumbers(std::string_view text) {
       double d = AngleToDegrees(v, unit);
       Check(d >= 0 && d < 360 && !std::signbit(d));
       const std::string angle = FormatAngle(v, unit);
-      if (unit == 0) Check(ValidDegreeText(angle));
+      if (unit == 0 && std::fabs(v) < 1e5) {
+        // A Degree text reads back within half a second of the angle.
+        const double turn = std::fmod(std::fabs(AngleToDegrees(StrToFloat(angle), 0) - v), 360.0);
+        Check(std::min(turn, 360 - turn) * 3600 <= 0.5 + 1e-5);
+      }
       double m = DistanceToMeters(v, unit);
       Check(std::isfinite(m));
       // Only a number the unit's factor takes past the largest double shows
