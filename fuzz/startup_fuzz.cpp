@@ -3,6 +3,7 @@
 // conversions they and the grids rely on.  The first byte chooses the reader;
 // the rest is the file.  Besides the sanitizers' checks it holds the readers
 // to their fields and the conversions to their promises.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -74,11 +75,21 @@ void FuzzNumbers(std::string_view text) {
     }
     for (int unit = 0; unit < 3; ++unit) {
       double d = AngleToDegrees(v, unit);
-      Check(d >= 0 && d < 360);
-      Check(FormatAngle(v, unit).find_first_of("ni") == std::string::npos);
+      Check(d >= 0 && d < 360 && !std::signbit(d));
+      const std::string angle = FormatAngle(v, unit);
+      if (unit == 0 && std::fabs(v) < 1e5) {
+        // A Degree text reads back within half a second of the angle.
+        const double turn = std::fmod(std::fabs(AngleToDegrees(StrToFloat(angle), 0) - v), 360.0);
+        Check(std::min(turn, 360 - turn) * 3600 <= 0.5 + 1e-5);
+      }
       double m = DistanceToMeters(v, unit);
-      Check(std::isfinite(m) && m <= 10000000.0);
-      Check(FormatDistance(v, unit).find_first_of("ni") == std::string::npos);
+      Check(std::isfinite(m));
+      // Only a number the unit's factor takes past the largest double shows
+      // as "inf".
+      if (std::fabs(v) < 1e300) {
+        Check(angle.find_first_of("ni") == std::string::npos);
+        Check(FormatDistance(v, unit).find_first_of("ni") == std::string::npos);
+      }
     }
   }
   Check(std::isfinite(LeadingNumber(text)));

@@ -180,8 +180,7 @@ void FillRows(TStringGrid& g, const ChainHead<R>& list, Cells cells) {
   PrepareGrid(g, list.size());
   int row = 1;
   for (const R& r : list.items) {
-    const std::vector<std::string> c = cells(row, r);
-    for (size_t col = 0; col < c.size(); ++col) g.SetCell(static_cast<int>(col), row, c[col]);
+    WriteRecordRow(g, row, cells(row, r));
     ++row;
   }
   g.EndUpdate();
@@ -333,6 +332,11 @@ void NoteRawRecordCuts(const ChainHead<RawRecord>& list, const TStringGrid& g7,
     if (FieldText(r.code, sizeof r.code).size() >= sizeof r.code)
       cuts.push_back(CutNote(g7, 1, row, sizeof r.code - 1));
   }
+}
+
+void WriteRecordRow(TStringGrid& g, int row, const std::vector<std::string>& cells) {
+  for (size_t col = 0; col < cells.size(); ++col) g.SetCell(static_cast<int>(col), row, cells[col]);
+  g.MarkRowWritten(row);
 }
 
 void PrepareGrid(TStringGrid& g, size_t records) {

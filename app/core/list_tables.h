@@ -84,6 +84,10 @@ ChainHead<ResectionRecord> ReadResectionGrid(const TStringGrid& g, const Units& 
 void NoteRawRecordCuts(const ChainHead<RawRecord>& list, const TStringGrid& g7,
                        std::vector<std::string>& cuts);
 
+// Writes a record's cells into a row of its grid (cell c into column c)
+// and marks the row as the program wrote it.
+void WriteRecordRow(TStringGrid& g, int row, const std::vector<std::string>& cells);
+
 // Empties rows 1 .. RowCount of a grid and grows it to show `records` data
 // rows (with one empty row after them).
 void PrepareGrid(TStringGrid& g, size_t records);

@@ -73,14 +73,20 @@ void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Un
   g6.EndUpdate();
 }
 
+std::string RoadRowsFault(const TStringGrid& g, int32_t count, const char* what) {
+  const int next = count + 1;
+  if (count == kMaxRoadElements && next < g.RowCount() &&
+      !(g.Cell(1, next).empty() && g.Cell(2, next).empty()))
+    return std::string(what) + "超过 " + IntToStr(kMaxRoadElements) + " 行";
+  return std::string();
+}
+
 namespace {
 
 // A full road grid must not go on below its last element.
 void CheckRoadRows(const TStringGrid& g, int32_t count, const char* what) {
-  const int next = count + 1;
-  if (count == kMaxRoadElements && next < g.RowCount() &&
-      !(g.Cell(1, next).empty() && g.Cell(2, next).empty()))
-    throw Exception(std::string(what) + "超过 " + IntToStr(kMaxRoadElements) + " 行, 无法保存");
+  if (std::string fault = RoadRowsFault(g, count, what); !fault.empty())
+    throw Exception(fault + ", 无法保存");
 }
 
 }  // namespace

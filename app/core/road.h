@@ -46,6 +46,10 @@ struct TROAD {
 // data rows are emptied, then row i holds element i, numbers in the general
 // format, plan coordinates in the coordinate order.
 void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u);
+// The fault of a road grid (StringGrid5 or StringGrid6) that goes on below
+// its 255th element, rows the road cannot hold: "<what>超过 255 行"; empty
+// when the grid fits.  count is the number of elements the refill read.
+std::string RoadRowsFault(const TStringGrid& g, int32_t count, const char* what);
 // The road as the two grids hold it, starting from `road` (entries above
 // the new counts keep their values), by the refill rule of the road grids;
 // a cell that is not a number raises EConvertError, and a grid with more

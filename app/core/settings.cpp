@@ -52,6 +52,13 @@ using Convert = std::function<std::string(double)>;
 // Every row a grid holds, past its row count too.
 int LastRow(const TStringGrid& g) { return std::max(g.RowCount(), g.StoredRows()) - 1; }
 
+// A cell's text in the new units: its number converted.  A cell showing a
+// value that is not a number ("nan", "inf") keeps its text, which it has in
+// every unit; any other text that is not a number throws.
+std::string Reexpressed(const std::string& text, const Convert& convert) {
+  return ShowsNoNumber(text) ? text : convert(StrToFloat(text));
+}
+
 // Rows whose cells of the group are all filled: every cell of the group is
 // read as a number and converted.  A cell that is not a number throws.
 void PlanGroup(Plan& plan, TStringGrid* g, std::initializer_list<int> cols, const Convert& convert) {
@@ -59,7 +66,7 @@ void PlanGroup(Plan& plan, TStringGrid* g, std::initializer_list<int> cols, cons
     bool filled = std::all_of(cols.begin(), cols.end(),
                               [&](int c) { return !g->Cell(c, row).empty(); });
     if (!filled) continue;
-    for (int c : cols) plan.cells.push_back({g, c, row, convert(StrToFloat(g->Cell(c, row)))});
+    for (int c : cols) plan.cells.push_back({g, c, row, Reexpressed(g->Cell(c, row), convert)});
   }
 }
 
@@ -68,19 +75,20 @@ void PlanCells(Plan& plan, TStringGrid* g, std::initializer_list<int> cols, cons
   for (int row = 1; row <= LastRow(*g); ++row)
     for (int c : cols)
       if (!g->Cell(c, row).empty())
-        plan.cells.push_back({g, c, row, convert(StrToFloat(g->Cell(c, row)))});
+        plan.cells.push_back({g, c, row, Reexpressed(g->Cell(c, row), convert)});
 }
 
 // Swaps the two plan-coordinate cells of every row where both are filled,
 // each printed with three decimals.
 void PlanSwap(Plan& plan, TStringGrid* g, int c1, int c2) {
+  const Convert threeDecimals = [](double v) { return FormatFixed(v, 3); };
   for (int row = 1; row <= LastRow(*g); ++row) {
     const std::string& a = g->Cell(c1, row);
     const std::string& b = g->Cell(c2, row);
     if (a.empty() || b.empty()) continue;
-    double va = StrToFloat(a), vb = StrToFloat(b);
-    plan.cells.push_back({g, c1, row, FormatFixed(vb, 3)});
-    plan.cells.push_back({g, c2, row, FormatFixed(va, 3)});
+    std::string ta = Reexpressed(a, threeDecimals), tb = Reexpressed(b, threeDecimals);
+    plan.cells.push_back({g, c1, row, std::move(tb)});
+    plan.cells.push_back({g, c2, row, std::move(ta)});
   }
 }
 
@@ -111,7 +119,9 @@ void Commit(const Plan& plan) {
   std::set<TStringGrid*> grids;
   for (const auto& c : plan.cells) grids.insert(c.grid);
   for (TStringGrid* g : grids) g->BeginUpdate();
-  for (const auto& c : plan.cells) c.grid->SetCell(c.col, c.row, c.text);
+  // The same values in other units or order: a row the program wrote stays
+  // marked as written.
+  for (const auto& c : plan.cells) c.grid->ReexpressCell(c.col, c.row, c.text);
   for (TStringGrid* g : grids) g->EndUpdate();
   // The boxes take their new texts together: their change events would read
   // boxes not yet re-expressed.

@@ -40,60 +40,24 @@ void StationMover::Move(double& north, double& east, double& elevation) const {
 
 namespace {
 
-enum class CellKind { Text, Length, Angle };
-
 // Plan coordinates: the columns of north and east in a pair starting at col.
 int NorthCol(int col, const Units& u) { return u.CoordinateOrder == 1 ? col + 1 : col; }
 int EastCol(int col, const Units& u) { return u.CoordinateOrder == 1 ? col : col + 1; }
 
-const CellKind kKnownPointKinds[] = {CellKind::Text, CellKind::Text, CellKind::Length,
-                                     CellKind::Length, CellKind::Length};
-const CellKind kRawRecordKinds[] = {CellKind::Text,   CellKind::Text,   CellKind::Angle,
-                                    CellKind::Angle,  CellKind::Length, CellKind::Length,
-                                    CellKind::Length, CellKind::Length, CellKind::Length,
-                                    CellKind::Length};
-
-// Whether a cell shows what `now` shows (see RecomputeKnownPointsForStation).
-bool CellShows(const std::string& cell, const std::string& now, CellKind kind, const Units& u) {
-  if (cell == now) return true;
-  double a = 0, b = 0;
-  if (kind == CellKind::Text || !TryStrToFloat(cell, a) || !TryStrToFloat(now, b)) return false;
-  if (kind == CellKind::Length) return std::fabs(a - b) <= 0.0015;
-  if (u.AngleUnit < 0 || u.AngleUnit > 2) return std::fabs(a - b) <= 0.00015;
-  // Angles compare as directions: the DDD.MMSS notation jumps at every
-  // minute, and 0 and 360 are the same direction.
-  double d = std::fabs(AngleToDegrees(a, u.AngleUnit) - AngleToDegrees(b, u.AngleUnit));
-  d = std::min(d, 360.0 - d);
-  return d <= AngleToDegrees(0.00015, u.AngleUnit);
-}
-
-template <size_t N>
-bool RowShows(const TStringGrid& g, int row, const std::vector<std::string>& cells,
-              const CellKind (&kinds)[N], const Units& u) {
-  for (size_t c = 0; c < N; ++c)
-    if (!CellShows(g.Cell(static_cast<int>(c), row), cells[c], kinds[c], u)) return false;
-  return true;
-}
-
-void WriteRow(TStringGrid& g, int row, const std::vector<std::string>& cells) {
-  for (size_t c = 0; c < cells.size(); ++c) g.SetCell(static_cast<int>(c), row, cells[c]);
-}
-
-// Moves the records of the station and rewrites the rows that still show
-// them; `move` moves one record.
-template <class R, size_t N, class Cells, class MoveFn>
+// Moves the records of the station and rewrites the rows that show them as
+// the program last wrote them; `move` moves one record.
+template <class R, class Cells, class MoveFn>
 int Recompute(ChainHead<R>& list, TStringGrid& grid, int32_t station, const Units& u,
-              const CellKind (&kinds)[N], Cells cellsOf, MoveFn move) {
+              Cells cellsOf, MoveFn move) {
   int left = 0;
   int row = 0;
   grid.BeginUpdate();
   for (R& r : list.items) {
     ++row;
     if (r.station != station) continue;
-    const bool shown = RowShows(grid, row, cellsOf(r, u), kinds, u);
     move(r);
-    if (shown)
-      WriteRow(grid, row, cellsOf(r, u));
+    if (grid.RowAsWritten(row))
+      WriteRecordRow(grid, row, cellsOf(r, u));
     else
       ++left;
   }
@@ -105,13 +69,13 @@ int Recompute(ChainHead<R>& list, TStringGrid& grid, int32_t station, const Unit
 
 int RecomputeKnownPointsForStation(ChainHead<PointRecord>& list, TStringGrid& grid, int32_t station,
                                    const StationMover& mover, const Units& u) {
-  return Recompute(list, grid, station, u, kKnownPointKinds, KnownPointRowCells,
+  return Recompute(list, grid, station, u, KnownPointRowCells,
                    [&](PointRecord& r) { mover.Move(r.v1, r.v2, r.v3); });
 }
 
 int RecomputeRawRecordsForStation(ChainHead<RawRecord>& list, TStringGrid& grid, int32_t station,
                                   const StationMover& mover, const Units& u) {
-  return Recompute(list, grid, station, u, kRawRecordKinds, RawRecordRowCells, [&](RawRecord& r) {
+  return Recompute(list, grid, station, u, RawRecordRowCells, [&](RawRecord& r) {
     mover.Move(r.north, r.east, r.elevation);
     r.heightValue += mover.move().dH;
   });
@@ -267,6 +231,16 @@ void TForm1::Button3Click() {
     dBackE = LengthOf(Edit26, u) - LengthOf(Edit17, u);
   }
   m.dAz = TurnBetween(AngleOf(Edit18, u), AngleOf(Edit27, u));
+  // A backsight on the station itself gives no direction (its azimuth box
+  // then holds the azimuth of a zero-length line): nothing is turned or
+  // moved by it.  A correction of the heights alone still needs none.
+  if (byCoordinates && LengthOf(Edit25, u) == LengthOf(Edit21, u) &&
+      LengthOf(Edit26, u) == LengthOf(Edit22, u) &&
+      (m.dAz != 0 || m.dN != 0 || m.dE != 0 || dBackN != 0 || dBackE != 0)) {
+    host().MessageBox("后视点与测站重合, 无法确定后视方位角: 请改正测站或后视点坐标后再重算。",
+                      "警告信息");
+    return;
+  }
 
   Lists& l = st().lists;
   const int32_t station = l.SelectedStation;

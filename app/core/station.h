@@ -45,12 +45,11 @@ class StationMover {
 };
 
 // Each moves every record whose station number is `station` and rewrites its
-// grid row (record k in row k + 1) when that row still shows the record: the
-// name and code cells hold the record's texts and every number cell the
-// record's value in the display units, up to the rounding that re-expressing
-// a grid in other units brings (one and a half units of the last shown
-// decimal).  A row that was edited, overwritten by an import or cleared shows
-// something else and is left as it is; the result is the number of those.
+// grid row (record k in row k + 1) when that row is as the program last
+// wrote it (filled, re-expressed in other units or order, or rewritten here:
+// TStringGrid::RowAsWritten).  A row that was edited, overwritten by an
+// import or cleared since is left as it is; the result is the number of
+// those.
 int RecomputeKnownPointsForStation(ChainHead<PointRecord>& list, TStringGrid& grid, int32_t station,
                                    const StationMover& mover, const Units& u);
 int RecomputeRawRecordsForStation(ChainHead<RawRecord>& list, TStringGrid& grid, int32_t station,

@@ -75,9 +75,7 @@ bool PanView(ViewState& v, double fromN, double fromE, double toN, double toE) {
 }
 
 double MetresPerDisplayUnit(int lengthUnit) {
-  // The conversion of one unit: a factor, without the reduction that the
-  // length conversion applies to values above ten million metres (grid
-  // coordinates carry zone prefixes far above that).
+  // The conversion of one unit as a factor.
   return DistanceToMeters(1.0, lengthUnit);
 }
 

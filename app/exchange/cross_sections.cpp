@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "core/form1.h"
 #include "exchange/directory_chooser.h"
@@ -52,6 +53,19 @@ std::vector<std::string> ExportFileNames(const List& list, std::string_view ext)
   return SectionFileNames(names, ext);
 }
 
+// Every point of every section is checked before the dialog, so that no
+// file is written from a half-valid command: the first point whose values
+// (x, y) = at(section, point) are not both numbers is named.
+template <class List, class At>
+void CheckSectionPoints(const List& list, At at) {
+  for (const auto& s : list)
+    for (int j = 0; j <= SectionLast(s); ++j) {
+      const auto [x, y] = at(s, j);
+      if (!std::isfinite(x) || !std::isfinite(y))
+        throw Exception("断面" + SectionName(s) + "的第" + IntToStr(j + 1) + "点坐标无效");
+    }
+}
+
 // Writes the memo's lines, each ended by "\r\n"; an existing file is
 // replaced only by a complete one.
 void SaveLines(const TMemo& memo, const std::string& path) {
@@ -73,10 +87,9 @@ std::string SectionNote(const TDMCLASS& s, int j) {
 }
 
 std::string SectionTextLine(const TDMCLASS& s, int j) {
-  std::string line;
-  AppendFixed(line, s.offset[j], 3);
+  std::string line = FormatShown(s.offset[j], 3);
   line += "   ";
-  AppendFixed(line, s.elevation[j], 3);
+  line += FormatShown(s.elevation[j], 3);
   line += "   ";
   line += SectionNote(s, j);
   return line;
@@ -173,6 +186,9 @@ void TForm1::ListBox1Click() {
 void TForm1::N4Click() {
   const auto& list = st().sections.CrossSectionList;
   if (list.empty()) return;
+  CheckSectionPoints(list, [](const TDMCLASS& s, int j) {
+    return std::pair(s.offset[j], s.elevation[j]);
+  });
   std::string dir;
   if (!host().ChooseDirectory(dir)) return;
   std::vector<std::string> files = ExportFileNames(list, ".txt");
@@ -190,12 +206,9 @@ void TForm1::DXF2Click() {
   // from a half-valid command.
   double scaleX = StrToFloat(Edit2->Text());
   double scaleY = StrToFloat(Edit4->Text());
-  for (const auto& s : list) {
-    for (int j = 0; j <= SectionLast(s); ++j) {
-      if (!std::isfinite(DxfX(s, j, scaleX)) || !std::isfinite(DxfY(s, j, scaleY)))
-        throw Exception("断面" + SectionName(s) + "的第" + IntToStr(j + 1) + "点坐标无效");
-    }
-  }
+  CheckSectionPoints(list, [&](const TDMCLASS& s, int j) {
+    return std::pair(DxfX(s, j, scaleX), DxfY(s, j, scaleY));
+  });
   std::string dir;
   if (!host().ChooseDirectory(dir)) return;
   std::vector<std::string> files = ExportFileNames(list, ".dxf");

@@ -19,7 +19,8 @@ std::string SectionName(const TDMCLASS& s);
 std::string SectionNote(const TDMCLASS& s, int j);
 
 // The memo and text-file line of point j: offset and elevation with three
-// decimals, each followed by three blanks, then the note.
+// decimals (a value that is not a number as "nan", "inf" or "-inf"), each
+// followed by three blanks, then the note.
 std::string SectionTextLine(const TDMCLASS& s, int j);
 // The lines of the section's DXF file: one POLYLINE of the points with
 // x = scaleX * 0.001 * offset and y = scaleY * 0.001 * elevation.  handle is

@@ -221,15 +221,17 @@ bool ReadGridPoints(const TStringGrid& g, const Units& units,
 }
 
 // The road as StringGrid5 holds it, by the road grids' refill rule; false
-// with the message naming the first bad cell.
+// with the message naming the first bad cell, or the rows past the 255th
+// element that the road cannot hold.
 bool ReadRoad(const TStringGrid& g, int coordinateOrder, TROAD& road, std::string& fault) {
   try {
-    RefillRoadFromGrid(road, g, coordinateOrder);
-    return true;
+    fault = RoadRowsFault(g, RefillRoadFromGrid(road, g, coordinateOrder), "平曲线要素");
   } catch (const EConvertError& e) {
-    fault = e.Message() + std::string(kNotWritten);
-    return false;
+    fault = e.Message();
   }
+  if (fault.empty()) return true;
+  fault += kNotWritten;
+  return false;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct DrawingExtras {
 // Edit1 (a number from kMinDxfOutputScale to kMaxDxfOutputScale), the three
 // template pieces from the start directory (readable and not empty), and as
 // the display check boxes say the grids' points and the road (every cell
-// the passes convert), and every line and area (none may write more
+// the passes convert, and no row past the 255th element), and every line and area (none may write more
 // entities than a feature may: CheckLineFeatureDxf, CheckAreaFeatureDxf).
 // False with the message naming the first bad one.
 struct DrawingExportInputs {

@@ -80,6 +80,7 @@ void TStringGrid::SetCell(int col, int row, std::string_view text) {
   }
   if (r[col] == text) return;
   r[col].assign(text.data(), text.size());
+  if (row < static_cast<int>(written_.size())) written_[row] = false;
   if (updating_) {
     dirty_ = true;
   } else if (CellObserver) {
@@ -90,6 +91,19 @@ void TStringGrid::SetCell(int col, int row, std::string_view text) {
 void TStringGrid::ClearRow(int row) {
   if (row < 0 || row >= static_cast<int>(cells_.size())) return;
   for (int c = 0; c < static_cast<int>(cells_[row].size()); ++c) SetCell(c, row, "");
+  if (row < static_cast<int>(written_.size())) written_[row] = false;
+}
+
+void TStringGrid::MarkRowWritten(int row) {
+  if (row < 0) return;
+  if (row >= static_cast<int>(written_.size())) written_.resize(row + 1);
+  written_[row] = true;
+}
+
+void TStringGrid::ReexpressCell(int col, int row, std::string_view text) {
+  const bool written = RowAsWritten(row);
+  SetCell(col, row, text);
+  if (written) written_[row] = true;
 }
 
 void TStringGrid::SelectCell(int col, int row) {

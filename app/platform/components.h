@@ -126,6 +126,16 @@ class TStringGrid : public TComponent {
   // Called by the front end when the user edits a cell.
   void UserEdit(int col, int row, std::string_view text) { SetCell(col, row, text); }
 
+  // Rows the program wrote from its records.  The program marks a row once
+  // it has written it; any later change of one of the row's cells (an edit
+  // of the user, an import, a clear) takes the mark away, except the same
+  // values written again in other units or order (ReexpressCell).
+  void MarkRowWritten(int row);
+  bool RowAsWritten(int row) const {
+    return row >= 0 && row < static_cast<int>(written_.size()) && written_[row];
+  }
+  void ReexpressCell(int col, int row, std::string_view text);
+
   // A cell observer for front ends; (-1, -1) means "many cells changed".
   std::function<void(int col, int row)> CellObserver;
   // Suspends per-cell notification while a command fills many cells; the
@@ -140,6 +150,7 @@ class TStringGrid : public TComponent {
   int updating_ = 0;
   bool dirty_ = false;
   std::vector<std::vector<std::string>> cells_;  // [row][col]
+  std::vector<bool> written_;                    // [row]: as the program wrote it
 };
 
 class TEdit : public TComponent {

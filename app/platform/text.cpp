@@ -173,6 +173,14 @@ std::string FormatFixed(double value, int decimals) {
   return s;
 }
 
+std::string FormatShown(double value, int decimals) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return FormatFixed(value, decimals);
+}
+
+bool ShowsNoNumber(std::string_view text) { return text == "nan" || text == "inf" || text == "-inf"; }
+
 bool TryLeadingNumber(std::string_view text, double& value) {
   while (!text.empty() && (IsBlank(text.front()) || text.front() == '\v' || text.front() == '\f'))
     text.remove_prefix(1);

@@ -43,6 +43,12 @@ std::string IntToStr(long long value);
 std::string FormatFixed(double value, int decimals);
 // Appends FormatFixed(value, decimals) to out without a temporary string.
 void AppendFixed(std::string& out, double value, int decimals);
+// The display text of a value: FormatFixed for a number, and for a value
+// that is not one the text printf gives it ("nan", "inf", "-inf"), so that
+// it is never shown as a believable number.  StrToFloat refuses those texts.
+std::string FormatShown(double value, int decimals);
+// Whether a text is one that FormatShown gives a value that is not a number.
+bool ShowsNoNumber(std::string_view text);
 
 // The leading-number parse of the imports (strtod): blanks skipped, the
 // longest leading number, 0 when there is none ("12a" is 12).  Never returns

@@ -127,8 +127,42 @@ TEST_F(CrossSectionPage, SectionsWithoutPointsOrWithTooLargeLast) {
   EXPECT_EQ(form.Memo2->Lines().size(), 200u);
   EXPECT_EQ(ChartPoints().size(), 200u);
   form.ListBox1->UserClick(2);  // a value that is no number stays out of the chart
-  EXPECT_EQ(form.Memo2->Lines().size(), 1u);
+  EXPECT_EQ(form.Memo2->Lines(), std::vector<std::string>{"nan   2.000   n"});
   EXPECT_TRUE(ChartPoints().empty());
+}
+
+// A value that is not a number (or an infinity) shows as such, never as a
+// believable 0.000, and the text export refuses it as the DXF export does:
+// before the dialog, nothing written.
+TEST_F(CrossSectionPage, ValuesThatAreNotNumbersAreShownAndNotExported) {
+  Add(Section("K0", {{1, 2, ""}}));
+  Add(Section("K1", {{10, 100, "a"}, {20, 90, "b"}}));
+  struct Case {
+    int point;
+    double offset, elevation;
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {0, std::nan(""), 100, "nan   100.000   a", "断面K1的第1点坐标无效"},
+      {1, 20, HUGE_VAL, "20.000   inf   b", "断面K1的第2点坐标无效"},
+      {1, -HUGE_VAL, 90, "-inf   90.000   b", "断面K1的第2点坐标无效"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TDMCLASS& s = form.st().sections.CrossSectionList[1];
+    s = Section("K1", {{10, 100, "a"}, {20, 90, "b"}});
+    s.offset[c.point] = c.offset;
+    s.elevation[c.point] = c.elevation;
+    form.ListBox1->UserClick(1);
+    EXPECT_EQ(form.Memo2->Lines()[c.point].substr(0, std::strlen(c.line)), c.line);
+    for (auto command : {&TForm1::N4Click, &TForm1::DXF2Click}) {
+      host.exceptions.clear();
+      Export(command, tmp.path());
+      EXPECT_EQ(host.exceptions, std::vector<std::string>{c.message});
+      EXPECT_EQ(host.directoryAnswers.size(), 1u) << "the dialog is not shown";
+      EXPECT_TRUE(ListDir(tmp.path()).empty());
+    }
+  }
 }
 
 TEST_F(CrossSectionPage, TextExportWritesOneFilePerSection) {

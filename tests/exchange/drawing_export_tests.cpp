@@ -271,14 +271,17 @@ TEST_F(DrawingExportTest, EntitiesComeInTheirKindsOrder) {
   EXPECT_EQ(ranks.back(), 4);             // the road
 }
 
+// The road holds 255 intersection points and writes every one of them; a
+// longer road is refused (BadInputsWriteNothing), never shortened.
 TEST_F(DrawingExportTest, TheRoadHoldsAtMost255Points) {
   ClearBoxes();
   form.CheckBox11->SetChecked(true);
-  for (int r = 1; r <= 300; ++r) SetRow(*form.StringGrid5, r, {"", IntToStr(r), IntToStr(r)});
+  for (int r = 1; r <= 255; ++r) SetRow(*form.StringGrid5, r, {"", IntToStr(r), IntToStr(r)});
   int vertices = 0;
   for (const DxfPair& p : DxfPairs(Entities(ExportDxf())))
     if (p.code == 10) ++vertices;
   EXPECT_EQ(vertices, 255);
+  EXPECT_TRUE(host.messages.empty());
   // An empty road grid writes no road.
   for (int r = 1; r <= 300; ++r) SetRow(*form.StringGrid5, r, {"", "", ""});
   EXPECT_EQ(Entities(ExportDxf("b.dxf")), "");
@@ -315,6 +318,12 @@ TEST_F(DrawingExportTest, BadInputsWriteNothing) {
          SetRow(*form.StringGrid5, 2, {"2", "1", "2", "3", "4x", "5"});
        },
        "第 2 行第 5 列 \"4x\""},
+      {"road of 256 rows",
+       [this] {
+         form.CheckBox11->SetChecked(true);
+         for (int r = 1; r <= 256; ++r) SetRow(*form.StringGrid5, r, {"", IntToStr(r), IntToStr(r)});
+       },
+       "平曲线要素超过 255 行, 未输出DXF文件"},
       {"folder", [this] { fs::create_directory(dir.File("f.dxf")); },
        "f.dxf"},
       // An area with a vertex on an unused point at (0, 0), 3500 km from the
@@ -381,7 +390,7 @@ TEST_F(DrawingExportTest, BadInputsWriteNothing) {
     form.Edit1->SetText("1000");
     form.CheckBox11->SetChecked(false);
     for (TStringGrid* g : {form.StringGrid1, form.StringGrid2, form.StringGrid5})
-      for (int r = 1; r <= 3; ++r) SetRow(*g, r, {"", "", "", "", "", ""});
+      for (int r = 1; r <= 256; ++r) SetRow(*g, r, {"", "", "", "", "", ""});
     host.messages.clear();
     c.setUp();
     const int32_t handles = form.st().dxf.DxfHandleCounter;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "core/form1.h"
 #include "platform/device_context.h"
@@ -95,6 +97,12 @@ TEST(FormatFixed, SameDigitsAsPrintf) {
     }
   }
   EXPECT_EQ(FormatFixed(std::nan(""), 3), "0.000");  // never "nan"
+  // The display text says so: what printf shows.
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0001, 1234567.8915}) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    EXPECT_EQ(FormatShown(v, 3), std::isnan(v) ? "nan" : buf) << v;  // printf may sign a nan
+  }
   EXPECT_EQ(FormatFixed(-HUGE_VAL, 1), "0.0");
   EXPECT_EQ(FormatFixed(1.7976931348623157e308, 100).size(), 309u + 41u);  // decimals capped
 }
@@ -158,6 +166,40 @@ TEST(Components, GridStoresCellsOutsideItsCounts) {
   EXPECT_EQ(notified, 3);  // once for the whole update
   g.ClearRow(1);
   EXPECT_EQ(g.Cell(7, 1), "");
+}
+
+// A row stays marked as the program wrote it until one of its cells
+// changes, other than by a re-expression of the same values.
+TEST(Components, GridKnowsTheRowsAsTheProgramWroteThem) {
+  TStringGrid g("g");
+  for (int r = 1; r <= 6; ++r) {
+    g.SetCell(0, r, "P" + std::to_string(r));
+    g.SetCell(2, r, "1.000");
+    g.MarkRowWritten(r);
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int row;
+    bool asWritten;
+  } cases[] = {
+      {"re-expressed", [&] { g.ReexpressCell(2, 1, "3.281"); }, 1, true},
+      {"the same text written", [&] { g.UserEdit(2, 2, "1.000"); }, 2, true},
+      {"edited", [&] { g.UserEdit(2, 3, "1.001"); }, 3, false},
+      {"edited and put back", [&] { g.UserEdit(2, 4, "2"), g.UserEdit(2, 4, "1.000"); }, 4, false},
+      {"cleared", [&] { g.ClearRow(5); }, 5, false},
+      {"written by an import", [&] { g.SetCell(0, 6, "Q6"); }, 6, false},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(g.RowAsWritten(c.row), c.asWritten) << c.what;
+  }
+  // A changed row stays unmarked through re-expressions, until written again.
+  g.ReexpressCell(2, 3, "3.284");
+  EXPECT_FALSE(g.RowAsWritten(3));
+  g.MarkRowWritten(3);
+  EXPECT_TRUE(g.RowAsWritten(3));
+  for (int row : {0, -1, 7, 100000}) EXPECT_FALSE(g.RowAsWritten(row)) << row;
 }
 
 TEST(Components, EventsRaisedByTheProgram) {

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "core/form1.h"
 #include "core/list_tables.h"
@@ -545,6 +549,201 @@ TEST_F(ProjectTest, AClearedRawRecordListStaysClearedThroughASave) {
   EXPECT_EQ(form.st().lists.RawRecordList.size(), 0u);
   EXPECT_EQ(GridText(*form.StringGrid7), "");
   EXPECT_EQ(form.st().lists.KnownPointList.size(), 3u);  // the other lists stay
+}
+
+// ---- Values nobody edited ----
+
+PointRecord Point(const std::string& name, double v1, double v2, double v3) {
+  PointRecord r;
+  CopyToField(r.name, sizeof r.name, name);
+  r.v1 = v1, r.v2 = v2, r.v3 = v3;
+  return r;
+}
+
+ResectionRecord Resection(const std::string& name, double angle1, double angle2, double north,
+                          double east, double elevation) {
+  ResectionRecord r;
+  CopyToField(r.name, sizeof r.name, name);
+  r.angle1 = angle1, r.angle2 = angle2, r.length1 = 100, r.length2 = 200;
+  r.north = north, r.east = east, r.elevation = elevation;
+  return r;
+}
+
+// A version-300 file of the lists (the program's own writer), nothing else.
+std::string ListsFile(const Lists& l) {
+  const TROAD road;
+  const auto map = std::make_unique<MapModel>();
+  const ViewState view;
+  const std::deque<TDMCLASS> sections;
+  return WriteProject({&l.StationList, &l.KnownPointList, &l.StakeoutPointList,
+                       &l.StakeoutAngleList, &l.ResectionList, &l.RawRecordList, &road,
+                       map.get(), &view, &sections, Units{}});
+}
+
+// Every number a list table saves from its grid, in storage units.
+std::vector<double> GridSavedValues(const Lists& l) {
+  std::vector<double> v;
+  for (const auto* list : {&l.KnownPointList, &l.StakeoutPointList, &l.StakeoutAngleList})
+    for (const PointRecord& r : list->items) v.insert(v.end(), {r.v1, r.v2, r.v3});
+  for (const ResectionRecord& r : l.ResectionList.items)
+    v.insert(v.end(), {r.angle1, r.angle2, r.length1, r.length2, r.north, r.east, r.elevation});
+  return v;
+}
+
+// Coordinates with a zone prefix (eight digits before the point), northings
+// and elevations above ten million metres: an untouched open and save keeps
+// them, and so do changes of the length unit and the coordinate order and
+// back (which may move the last shown digit).
+TEST_F(ProjectTest, ZonePrefixedCoordinatesSurviveSavesAndUnitChanges) {
+  Lists l;
+  l.KnownPointList.Append(Point("K1", 5712345.678, 20512345.678, 12.5));
+  l.KnownPointList.Append(Point("K2", 10512345.5, 38572974.579, 10000123.25));
+  l.StakeoutPointList.Append(Point("S1", 30000000.001, 39512345.679, 20000000));
+  l.StakeoutAngleList.Append(Point("A1", 45, 12345678.9, 10000000.5));
+  l.ResectionList.Append(Resection("R1", 30, 60, 19999999.999, 38572974.579, 10000050));
+  const std::vector<double> values = GridSavedValues(l);
+  ASSERT_TRUE(OpenBytes(ListsFile(l)));
+  EXPECT_EQ(form.StringGrid1->Cell(3, 1), "20512345.678");
+  EXPECT_EQ(form.StringGrid1->Cell(4, 2), "10000123.250");
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    double tolerance;  // metres
+  } steps[] = {
+      {"untouched", [] {}, 0.0005},
+      {"Meter -> Feet -> Meter", [&] {
+         form.ComboBoxLength->UserSelect(1);
+         form.ComboBoxLength->UserSelect(0);
+       }, 0.0015},
+      {"Meter -> InterFeet -> Feet -> Meter", [&] {
+         form.ComboBoxLength->UserSelect(2);
+         form.ComboBoxLength->UserSelect(1);
+         form.ComboBoxLength->UserSelect(0);
+       }, 0.0025},
+      {"N - E - Z -> E - N - Z -> N - E - Z", [&] {
+         form.ComboBoxCoordinate->UserSelect(1);
+         form.ComboBoxCoordinate->UserSelect(0);
+       }, 0.0025},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    ASSERT_TRUE(host.exceptions.empty()) << host.exceptions[0];
+    ProjectData d;
+    ASSERT_TRUE(ParseProject(Save(), Units{}, d).ok());
+    const std::vector<double> saved = GridSavedValues(d.lists);
+    ASSERT_EQ(saved.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_NEAR(saved[i], values[i], step.tolerance) << i;
+  }
+}
+
+// Every stake-out and resection angle D M' S" with S = 59.4, 59.5 and 59.6,
+// both signs: the grid shows a valid text, and an untouched save keeps the
+// direction within half a second; a second open and save changes nothing.
+TEST_F(ProjectTest, AnglesAtTheMinuteCarrySurviveAnUntouchedSave) {
+  Lists l;
+  std::vector<double> angles;
+  for (double sec : {59.4, 59.5, 59.6})
+    for (int d = 0; d < 360; ++d)
+      for (int m = 0; m < 60; ++m) {
+        const double a = AngleToDegrees(d + m * 0.01 + sec * 0.0001, 0);
+        angles.insert(angles.end(), {a, -a});
+      }
+  for (size_t k = 0; k < angles.size(); k += 2) {
+    l.StakeoutAngleList.Append(Point("A", angles[k], 10, 20));
+    l.StakeoutAngleList.Append(Point("A", angles[k + 1], 10, 20));
+    l.ResectionList.Append(Resection("R", angles[k], angles[k + 1], 1, 2, 3));
+  }
+  ASSERT_TRUE(OpenBytes(ListsFile(l)));
+  EXPECT_EQ(form.StringGrid3->Cell(2, 1), "0.0059");
+  EXPECT_EQ(form.StringGrid3->Cell(2, 2), "-0.0059");
+  EXPECT_EQ(form.StringGrid3->Cell(2, 2 * 21600 + 1), "0.0100");  // 0 00' 59.5"
+  EXPECT_EQ(form.StringGrid4->Cell(2, 1), "-0.0059");
+  ProjectData d;
+  ASSERT_TRUE(ParseProject(Save("first.qvr"), Units{}, d).ok());
+  auto seconds = [](double a, double b) {
+    const double t = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(t, 360 - t) * 3600;
+  };
+  ASSERT_EQ(d.lists.StakeoutAngleList.size(), angles.size());
+  for (size_t k = 0; k < angles.size(); ++k) {
+    ASSERT_LE(seconds(d.lists.StakeoutAngleList.items[k].v1, angles[k]), 0.5 + 1e-6) << angles[k];
+    const ResectionRecord& r = d.lists.ResectionList.items[k / 2];
+    ASSERT_LE(seconds(k % 2 ? r.angle2 : r.angle1, angles[k]), 0.5 + 1e-6) << angles[k];
+  }
+  // Saved again after opening what was saved: the same angles (up to the
+  // last bit of a double: 359.5901 is read as 359 59' 1", 360 - 59" as such).
+  ASSERT_TRUE(Open(dir.File("first.qvr")));
+  ProjectData again;
+  ASSERT_TRUE(ParseProject(Save("second.qvr"), Units{}, again).ok());
+  const std::vector<double> a = GridSavedValues(d.lists), b = GridSavedValues(again.lists);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) ASSERT_NEAR(a[k], b[k], 1e-9) << k;
+}
+
+// A list value that is not a number (or an infinity) is shown as such, not
+// as a believable 0.000, and the save refuses it naming the cell, as any
+// other bad cell.  A change of units keeps the text and re-expresses the
+// other cells.
+TEST_F(ProjectTest, ValuesThatAreNotNumbersAreShownAndRefusedOnSave) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    std::function<void(Lists&)> put;
+    TStringGrid* TForm1::*grid;
+    int col;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"known point north", [&](Lists& l) { l.KnownPointList.Append(Point("K1", nan, 2, 3)); },
+       &TForm1::StringGrid1, 2, "nan", "已知点坐标列表 第 1 行第 3 列"},
+      {"stake-out elevation", [&](Lists& l) { l.StakeoutPointList.Append(Point("S1", 1, 2, -inf)); },
+       &TForm1::StringGrid2, 4, "-inf", "第 1 行第 5 列"},
+      {"stake-out angle", [&](Lists& l) { l.StakeoutAngleList.Append(Point("A1", inf, 2, 3)); },
+       &TForm1::StringGrid3, 2, "inf", "第 1 行第 3 列"},
+      {"resection elevation (not required)",
+       [&](Lists& l) { l.ResectionList.Append(Resection("R1", 30, 60, 1, 2, nan)); },
+       &TForm1::StringGrid4, 7, "nan", "第 1 行第 8 列"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lists l;
+    c.put(l);
+    host.exceptions.clear();
+    host.openAnswers.push_back(Put("in.qvr", ListsFile(l)));
+    form.Button1->Click();
+    TStringGrid& g = *(form.*c.grid);
+    EXPECT_EQ(g.Cell(c.col, 1), c.text);
+    // The map draws the known and stake-out points: it names the cell too.
+    for (const std::string& e : host.exceptions)
+      EXPECT_NE(e.find(c.message), std::string::npos) << e;
+    host.exceptions.clear();
+    Put("p.qvr", "old");
+    host.saveAnswers.push_back(dir.File("p.qvr"));
+    form.Button2->Click();
+    ASSERT_EQ(host.exceptions.size(), 1u);
+    EXPECT_NE(host.exceptions[0].find(c.message), std::string::npos) << host.exceptions[0];
+    EXPECT_NE(host.exceptions[0].find("\"" + std::string(c.text) + "\" 不是数字"), std::string::npos);
+    EXPECT_EQ(dir.Read("p.qvr"), "old");
+    // Another unit and order: the text stays, the numbers beside it change.
+    const std::string name = g.Cell(0, 1);
+    const std::string beside = g.Cell(c.col == 2 ? 3 : 2, 1);
+    form.ComboBoxLength->UserSelect(1);
+    form.ComboBoxAngle->UserSelect(2);
+    form.ComboBoxCoordinate->UserSelect(1);
+    EXPECT_TRUE(host.exceptions.size() == 1u) << host.exceptions.back();
+    EXPECT_EQ(g.Cell(0, 1), name);
+    bool kept = false;
+    for (int col = 1; col < 8; ++col) kept |= g.Cell(col, 1) == c.text;
+    EXPECT_TRUE(kept);
+    EXPECT_NE(g.Cell(c.col == 2 ? 3 : 2, 1), beside);
+    form.ComboBoxLength->UserSelect(0);
+    form.ComboBoxAngle->UserSelect(0);
+    form.ComboBoxCoordinate->UserSelect(0);
+    EXPECT_EQ(g.Cell(c.col, 1), c.text);
+  }
 }
 
 TEST_F(ProjectTest, SaveChecksEveryCellBeforeTouchingAFile) {

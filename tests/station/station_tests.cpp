@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/form1.h"
+#include "core/project_file.h"
 #include "core/station.h"
 #include "platform/host.h"
 #include "platform/text.h"
@@ -20,10 +21,6 @@ Cells RowOf(const TStringGrid& g, int row, int cols) {
   Cells out;
   for (int c = 0; c < cols; ++c) out.push_back(g.Cell(c, row));
   return out;
-}
-
-void SetRow(TStringGrid& g, int row, const Cells& cells) {
-  for (size_t c = 0; c < cells.size(); ++c) g.SetCell(static_cast<int>(c), row, cells[c]);
 }
 
 struct Nez {
@@ -59,7 +56,7 @@ class StationTest : public ::testing::Test {
     lists().StationList.Append(r);
     ++lists().StationCount;
     const int row = static_cast<int>(lists().StationList.size());
-    SetRow(*form.StringGrid9, row, StationRowCells(row, r, units()));
+    WriteRecordRow(*form.StringGrid9, row, StationRowCells(row, r, units()));
   }
   void AddKnown(const char* name, Nez p, int station) {
     PointRecord r;
@@ -68,8 +65,8 @@ class StationTest : public ::testing::Test {
     r.v1 = p.n, r.v2 = p.e, r.v3 = p.z;
     r.station = station;
     lists().KnownPointList.Append(r);
-    SetRow(*form.StringGrid1, static_cast<int>(lists().KnownPointList.size()),
-           KnownPointRowCells(r, units()));
+    WriteRecordRow(*form.StringGrid1, static_cast<int>(lists().KnownPointList.size()),
+                   KnownPointRowCells(r, units()));
   }
   void AddRaw(const char* name, Nez p, int station) {
     RawRecord r;
@@ -82,8 +79,8 @@ class StationTest : public ::testing::Test {
     r.north = p.n, r.east = p.e, r.elevation = p.z;
     r.station = station;
     lists().RawRecordList.Append(r);
-    SetRow(*form.StringGrid7, static_cast<int>(lists().RawRecordList.size()),
-           RawRecordRowCells(r, units()));
+    WriteRecordRow(*form.StringGrid7, static_cast<int>(lists().RawRecordList.size()),
+                   RawRecordRowCells(r, units()));
   }
   void AddMapPoint(Nez p, int station, int deleted = 0) {
     MapModel& m = form.st().map;
@@ -326,9 +323,9 @@ TEST_F(StationTest, RowsReExpressedInOtherUnitsAreStillRewritten) {
   // Values whose display rounds differently when the rounded text is
   // converted than when the value itself is.
   lists().KnownPointList.items[0].v1 = 1010.0004;
-  SetRow(*form.StringGrid1, 1, KnownPointRowCells(lists().KnownPointList.items[0], units()));
+  WriteRecordRow(*form.StringGrid1, 1, KnownPointRowCells(lists().KnownPointList.items[0], units()));
   lists().RawRecordList.items[0].angle1 = 12.30594;
-  SetRow(*form.StringGrid7, 1, RawRecordRowCells(lists().RawRecordList.items[0], units()));
+  WriteRecordRow(*form.StringGrid7, 1, RawRecordRowCells(lists().RawRecordList.items[0], units()));
   form.ComboBoxLength->UserSelect(1);  // Feet
   form.ComboBoxAngle->UserSelect(1);   // Gon
   ASSERT_EQ(units().LengthUnit, 1);
@@ -342,6 +339,105 @@ TEST_F(StationTest, RowsReExpressedInOtherUnitsAreStillRewritten) {
   EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
   EXPECT_NEAR(lists().KnownPointList.items[0].v1, 1010.0004 + 3 * 0.3048006096012195, 1e-9);
   EXPECT_EQ(form.StringGrid1->Cell(2, 1), FormatDistance(1010.0004 + 3 * 0.3048006096012195, 1));
+}
+
+// After any change of units, every row the program wrote and nobody changed
+// is rewritten, however far re-expressing it rounded it, and a save (the
+// known points are saved from their grid) keeps the corrections; a row
+// really edited after the change is still left, with the warning.
+TEST_F(StationTest, EveryUnchangedRowIsRewrittenAfterAChangeOfUnits) {
+  struct Case {
+    const char* what;
+    int lengthUnit, angleUnit;
+    const char* northBox;  // station north + 1 unit of the length unit
+  } cases[] = {
+      {"Meter -> Feet", 1, 0, "3281.833"},
+      {"Degree -> Gon", 0, 1, "1001.000"},
+      {"Degree -> Mil", 0, 2, "1001.000"},
+      {"Meter -> InterFeet, Degree -> Mil", 2, 2, "3281.840"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    units() = Units{};
+    lists() = Lists{};
+    form.st().map.PointLast = -1;
+    host.messages.clear();
+    form.ComboBoxLength->SetItemIndex(0);
+    form.ComboBoxAngle->SetItemIndex(0);
+    AddStation("S0", 1000, 2000, 50, 30, 1.5);
+    // Coordinates a little either side of a rounding edge, and raw records
+    // whose angles have every number of seconds.
+    for (int k = 0; k < 60; ++k) {
+      const std::string name = "K" + std::to_string(k);
+      AddKnown(name.c_str(), {1010 + k * 0.00025, 2000 - k * 0.0015, 100 + k * 0.0005}, 0);
+      AddRaw(name.c_str(), {1010 + k * 0.0015, 2000, 100}, 0);
+      RawRecord& r = lists().RawRecordList.items.back();
+      r.angle1 = 12 + k * 0.01 + k * 0.0001;
+      r.angle2 = 359 + k * 0.01 + (59 - k) * 0.0001;
+      WriteRecordRow(*form.StringGrid7, k + 1, RawRecordRowCells(r, units()));
+    }
+    if (c.lengthUnit != 0) form.ComboBoxLength->UserSelect(c.lengthUnit);
+    if (c.angleUnit != 0) form.ComboBoxAngle->UserSelect(c.angleUnit);
+    ASSERT_TRUE(host.exceptions.empty());
+    Select(1);
+    Type(&TForm1::Edit21, c.northBox);
+    Press();
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+    for (int k = 0; k < 60; ++k) {
+      EXPECT_EQ(RowOf(*form.StringGrid1, k + 1, 5), KnownPointRowCells(lists().KnownPointList.items[k], units())) << k;
+      EXPECT_EQ(RowOf(*form.StringGrid7, k + 1, 10), RawRecordRowCells(lists().RawRecordList.items[k], units())) << k;
+    }
+    // The save stores the corrected known points, as shown.
+    ProjectData d;
+    ASSERT_TRUE(ParseProject(BuildProjectFile(form), Units{}, d).ok());
+    ASSERT_EQ(d.lists.KnownPointList.size(), 60u);
+    const double unit = c.lengthUnit == 0 ? 1 : c.lengthUnit == 1 ? 0.3048006096012195 : 0.3048;
+    for (int k = 0; k < 60; ++k) {
+      const PointRecord& saved = d.lists.KnownPointList.items[k];
+      const PointRecord& moved = lists().KnownPointList.items[k];
+      EXPECT_NEAR(moved.v1, 1010 + k * 0.00025 + unit, 1e-9);
+      EXPECT_NEAR(saved.v1, moved.v1, 0.0005 * unit + 1e-9) << k;
+    }
+    // A row the user edits after the change is left, and said so.
+    form.StringGrid1->UserEdit(4, 7, "1.000");
+    Select(1);
+    Type(&TForm1::Edit22, c.lengthUnit == 0 ? "2001.000" : FormatDistance(2001, c.lengthUnit));
+    Press();
+    EXPECT_EQ(form.StringGrid1->Cell(4, 7), "1.000");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find("已知点列表 1 行和原始数据记录列表 0 行"), std::string::npos)
+        << host.messages[0].text;
+  }
+}
+
+// Coordinates with a zone prefix and northings above ten million metres are
+// taken from the boxes as they are: untouched boxes move nothing, a
+// correction of one unit moves by one unit.
+TEST_F(StationTest, ZonePrefixedCoordinatesAreCorrectedAsTheyAre) {
+  struct Case {
+    const char* what;
+    int lengthUnit;
+    double unit;  // metres
+  } cases[] = {{"Meter", 0, 1}, {"Feet", 1, 0.3048006096012195}, {"InterFeet", 2, 0.3048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    units().LengthUnit = c.lengthUnit;
+    lists() = Lists{};
+    form.st().map.PointLast = -1;
+    AddStation("S0", 15712345.678, 20512345.678, 50, 30, 1.5);
+    AddKnown("K0", {15712355.678, 20512345.678, 10000100}, 0);
+    Select(1);
+    EXPECT_EQ(form.Edit22->Text(), FormatDistance(20512345.678, c.lengthUnit));
+    Press();
+    EXPECT_NEAR(lists().KnownPointList.items[0].v1, 15712355.678, 1e-6);
+    EXPECT_NEAR(lists().KnownPointList.items[0].v2, 20512345.678, 1e-6);
+    Type(&TForm1::Edit21, FormatFixed(StrToFloat(form.Edit21->Text()) + 1, 3));
+    Press();
+    EXPECT_NEAR(lists().KnownPointList.items[0].v1, 15712355.678 + c.unit, 1e-6);
+    EXPECT_NEAR(lists().StationList.items[0].stationN, 15712345.678 + c.unit, 1e-6);
+    EXPECT_NEAR(lists().KnownPointList.items[0].v3, 10000100, 1e-6);
+    EXPECT_TRUE(host.messages.empty());
+  }
 }
 
 // ---- The selection ----
@@ -464,6 +560,70 @@ TEST_F(BacksightTest, NoUpdateForAStationByAzimuthOrWithoutSelection) {
   Select(3);
   EXPECT_TRUE(host.exceptions.empty());
   EXPECT_EQ(form.Edit27->Text(), "45.0000");
+}
+
+// A backsight on the station itself gives no direction: the recomputation
+// refuses, whichever point was moved onto the other, and changes nothing.
+// A station stored that way can still have its heights corrected.
+TEST_F(BacksightTest, ABacksightOnTheStationIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Box, std::string>> edits;
+    bool refused;
+  } cases[] = {
+      {"station onto its backsight", {{&TForm1::Edit21, "1100"}, {&TForm1::Edit22, "2100"}}, true},
+      {"backsight onto the station", {{&TForm1::Edit25, "1000"}, {&TForm1::Edit26, "2000"}}, true},
+      {"both onto a third point",
+       {{&TForm1::Edit21, "1200"}, {&TForm1::Edit22, "2200"}, {&TForm1::Edit25, "1200"},
+        {&TForm1::Edit26, "2200"}},
+       true},
+      {"moved onto it and back", {{&TForm1::Edit21, "1100"}, {&TForm1::Edit22, "2100"},
+                                  {&TForm1::Edit21, "1000"}, {&TForm1::Edit22, "2000"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rebuild();
+    host.messages.clear();
+    Select(3);
+    for (const auto& [box, text] : c.edits) Type(box, text);
+    const Cells stationRow = RowOf(*form.StringGrid9, 3, 10);
+    const Cells knownRow = RowOf(*form.StringGrid1, 3, 5);
+    Press();
+    EXPECT_TRUE(host.exceptions.empty());
+    const PointRecord& p = lists().KnownPointList.items[2];
+    const StationRecord& s = lists().StationList.items[2];
+    if (c.refused) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text,
+                "后视点与测站重合, 无法确定后视方位角: 请改正测站或后视点坐标后再重算。");
+      EXPECT_EQ(host.messages[0].caption, "警告信息");
+      EXPECT_EQ(p.v1, 1010);
+      EXPECT_EQ(p.v2, 2000);
+      EXPECT_EQ(s.stationN, 1000);
+      EXPECT_EQ(s.backsightN, 1100);
+      EXPECT_EQ(s.backsightAzimuth, 45);
+      EXPECT_EQ(RowOf(*form.StringGrid9, 3, 10), stationRow);
+      EXPECT_EQ(RowOf(*form.StringGrid1, 3, 5), knownRow);
+    } else {
+      EXPECT_TRUE(host.messages.empty());
+      EXPECT_NEAR(p.v1, 1010, 1e-9);
+      EXPECT_NEAR(p.v2, 2000, 1e-9);
+    }
+  }
+  // A station stored on its own backsight: a correction of the instrument
+  // height alone needs no direction.
+  lists() = Lists{};
+  form.st().map.PointLast = -1;
+  host.messages.clear();
+  AddStation("S0", 1000, 2000, 50, 45, 1.5, 1, 1000, 2000);
+  AddKnown("K0", {1010, 2000, 100}, 0);
+  Select(1);
+  Type(&TForm1::Edit19, "1.600");
+  Press();
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_NEAR(lists().KnownPointList.items[0].v3, 100.1, 1e-9);
+  EXPECT_EQ(lists().KnownPointList.items[0].v1, 1010);
 }
 
 // ---- Failures ----
