@@ -1,0 +1,410 @@
+// Lines and areas whose vertices lie far beyond the pixel limit are drawn
+// where they lie: what is drawn is cut to the pixel box on its own line
+// before it becomes pixels, a point that is not a number is left out, and
+// an area's fill near the view is that of its whole outline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/map_model.h"
+#include "core/view.h"
+#include "platform/device_context.h"
+#include "symbols/area_feature.h"
+#include "symbols/area_rows.h"
+#include "symbols/fill.h"
+#include "symbols/line_feature.h"
+#include "symbols/line_primitives.h"
+#include "symbols/line_rows.h"
+#include "symbols/line_steps.h"
+#include "symbols/walker.h"
+
+namespace qv {
+namespace {
+
+constexpr int W = 800, H = 600;
+
+// ---- Exact distances from lines whose ends may lie 1e300 away ---------------
+
+// a d - b c, exact to rounding (fused multiply-adds).
+double Det(double a, double b, double c, double d) {
+  const double w = b * c;
+  return std::fma(a, d, -w) + std::fma(-b, c, w);
+}
+
+// The distance of p from the segment a-b, however far a and b lie: the
+// cross product as three determinants of the points themselves (never of
+// their rounded differences), all scaled by a power of two against
+// overflow.
+double SegmentDistance(WalkPoint p, WalkPoint a, WalkPoint b) {
+  const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                             std::fabs(p.x), std::fabs(p.y)});
+  if (m > 0x1p400) {
+    const int k = std::ilogb(m) - 300;
+    auto scaled = [k](WalkPoint q) { return WalkPoint{std::ldexp(q.x, -k), std::ldexp(q.y, -k)}; };
+    return std::ldexp(SegmentDistance(scaled(p), scaled(a), scaled(b)), k);
+  }
+  const double ux = b.x - a.x, uy = b.y - a.y;
+  const double len2 = ux * ux + uy * uy;
+  const double t = ((p.x - a.x) * ux + (p.y - a.y) * uy) / len2;
+  if (!(len2 > 0) || t < 0 || t > 1) {
+    auto dist = [](WalkPoint u, WalkPoint v) {
+      return std::sqrt((u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y));
+    };
+    return std::min(dist(p, a), dist(p, b));
+  }
+  const double cross = Det(a.x, a.y, b.x, b.y) + Det(b.x, b.y, p.x, p.y) + Det(p.x, p.y, a.x, a.y);
+  return std::fabs(cross) / std::sqrt(len2);
+}
+
+// The distance of p from a polyline (its segments of finite ends).
+double PolylineDistance(WalkPoint p, const std::vector<WalkPoint>& line) {
+  double d = HUGE_VAL;
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    const WalkPoint a = line[i], b = line[i + 1];
+    if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))
+      d = std::min(d, SegmentDistance(p, a, b));
+  }
+  return d;
+}
+
+TEST(ExactDistance, HoldsForLinesFromFarAway) {
+  // Off lines through points 1e300 and 2^1000 away, where a difference
+  // from a far point would lose the near point's coordinates; off a line
+  // 3 px above the origin through points 2^40 away; and off a segment's end.
+  EXPECT_DOUBLE_EQ(SegmentDistance({5, 7}, {-1e300, 0}, {1e300, 0}), 7);
+  EXPECT_NEAR(SegmentDistance({400, 200}, {-0x1p990, -0x1p989}, {0x1p990, 0x1p989}), 0, 1e-9);
+  EXPECT_NEAR(SegmentDistance({0, 0}, {-0x1p40, -0x1p39 + 3}, {0x1p40, 0x1p39 + 3}),
+              3 / std::sqrt(1.25), 1e-9);
+  EXPECT_NEAR(SegmentDistance({3, 0}, {-0x1p1000, -0x1p999}, {0x1p1000, 0x1p999}),
+              3 / std::sqrt(5.0), 1e-9);
+  EXPECT_DOUBLE_EQ(SegmentDistance({0, 0}, {3, 4}, {100, 100}), 5);
+}
+
+// ---- The recording surface ---------------------------------------------------
+
+// Records the lines and circles it is asked to draw (and counts the rest).
+class ShapeDC : public DeviceContext {
+ public:
+  struct Call {
+    bool ellipse = false;
+    std::vector<TPoint> pts;  // a polyline's points, or an ellipse's two corners
+  };
+  std::vector<Call> calls;
+  int others = 0;
+  int Width() const override { return W; }
+  int Height() const override { return H; }
+
+ protected:
+  void DoLine(TPoint a, TPoint b) override { calls.push_back({false, {a, b}}); }
+  void DoPolyline(const TPoint* p, int n) override { calls.push_back({false, {p, p + n}}); }
+  void DoPolygon(const TPoint* p, int n) override { ++others; }
+  void DoPolyBezier(const TPoint*, int) override { ++others; }
+  void DoEllipse(int l, int t, int r, int b) override {
+    calls.push_back({true, {TPoint{l, t}, TPoint{r, b}}});
+  }
+  void DoRectangle(int, int, int, int) override { ++others; }
+  void DoText(const std::string&, const TRect&, unsigned) override { ++others; }
+};
+
+// The part of the segment a-b on the view (pixels 0 .. W - 1, 0 .. H - 1);
+// false when none.
+bool OnView(WalkPoint& a, WalkPoint& b) {
+  const WalkPoint d{b.x - a.x, b.y - a.y};
+  double t0 = 0, t1 = 1;
+  if (!ClipWalkRange(a, d, {0, 0, W - 1.0, H - 1.0}, t0, t1)) return false;
+  b = {a.x + t1 * d.x, a.y + t1 * d.y};
+  a = {a.x + t0 * d.x, a.y + t0 * d.y};
+  return true;
+}
+
+// How far from the nearest of the references anything drawn on the view
+// lies: the largest distance of a point of a visible piece (its ends and
+// points every 16 pixels between), of a visible circle its centre's plus
+// its radius; -1 when nothing is drawn on the view.
+double FarthestOnView(const ShapeDC& dc, const std::vector<std::vector<WalkPoint>>& refs) {
+  double far = -1;
+  // A point raises the answer only when every reference lies farther.
+  auto at = [&](WalkPoint p, double extra) {
+    double d = HUGE_VAL;
+    for (const auto& r : refs) {
+      d = std::min(d, PolylineDistance(p, r) + extra);
+      if (d <= far) return;
+    }
+    far = d;
+  };
+  for (const ShapeDC::Call& c : dc.calls) {
+    if (c.ellipse) {
+      const TPoint lo = c.pts[0], hi = c.pts[1];
+      if (std::max(lo.x, hi.x) < 0 || std::min(lo.x, hi.x) >= W || std::max(lo.y, hi.y) < 0 ||
+          std::min(lo.y, hi.y) >= H)
+        continue;
+      const double r = std::max(std::abs(hi.x - lo.x), std::abs(hi.y - lo.y)) * 0.5;
+      at({(lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5}, r);
+      continue;
+    }
+    for (size_t i = 0; i + 1 < c.pts.size(); ++i) {
+      WalkPoint a{double(c.pts[i].x), double(c.pts[i].y)};
+      WalkPoint b{double(c.pts[i + 1].x), double(c.pts[i + 1].y)};
+      if (!OnView(a, b)) continue;
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const int steps = static_cast<int>(len / 16) + 1;
+      for (int k = 0; k <= steps; ++k)
+        at({a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps}, 0);
+    }
+  }
+  return far;
+}
+
+// ---- Every row across the view, with its vertices near and far -------------
+
+// A straight feature through the pixel q along (a, b): two vertices k (a,
+// b) before and after q, or four (2k and k before, k and 2k after).  The
+// vertices lie exactly on the line: while k (a, b) is below 2^50 they are
+// whole pixels; farther, two vertices are the nearest doubles (the line
+// through them is the feature), and four are whole multiples of a power of
+// two along a line through the pixel origin (no other line holds four
+// doubles that far apart).
+struct Straight {
+  WalkPoint q;
+  int a, b;
+  int count;
+  bool Exact(double along) const { return along <= 0x1p50 || count == 2 || (q.x == 0 && q.y == 0); }
+  std::vector<WalkPoint> Pixels(double along) const {
+    const double n = std::hypot(a, b);
+    double k = along / n;
+    if (along <= 0x1p50) k = std::round(k);
+    else if (count == 4) k = std::exp2(std::round(std::log2(k)));
+    std::vector<WalkPoint> v;
+    const double steps[2][4] = {{-1, 1}, {-2, -1, 1, 2}};
+    for (int i = 0; i < count; ++i) {
+      const double s = steps[count == 4][i] * k;
+      v.push_back({q.x + s * a, q.y + s * b});
+    }
+    return v;
+  }
+};
+
+// Directions: along the x axis, the diagonals and three others.
+constexpr int kDirections[][2] = {{1, 0}, {1, 1}, {1, -1}, {2, 1}, {1, 3}, {3, -1}};
+// How far along the feature its vertices lie: the reference, and farther.
+constexpr double kNear = 1e6;
+constexpr double kFar[] = {2e7, 1e9, 0x1p50, 1e17, 1e20, 1e100, 1e160, 1e300};
+
+// The features in one direction: through the middle of the view, passing
+// 12 pixels beyond its farthest corner on one side, and through its corner
+// pixel (0, 0).
+std::vector<Straight> Features(const int d[2], int count) {
+  const double n = std::hypot(d[0], d[1]);
+  const double nx = -d[1] / n, ny = d[0] / n;
+  const double reach = std::fabs(nx) * 400 + std::fabs(ny) * 300 + 12;
+  return {{{400, 300}, d[0], d[1], count},
+          {{std::round(400 + nx * reach), std::round(300 + ny * reach)}, d[0], d[1], count},
+          {{0, 0}, d[0], d[1], count}};
+}
+
+// The map of one feature: scale 1 and origin 0, so pixel (x, y) is ground
+// (east x, north H - y), the same pixel again when projected while y is
+// below 2^52.
+struct Ground {
+  std::vector<TPOINT> points;
+  std::vector<WalkPoint> pixels;  // the vertices as the view projects them
+  void Set(const std::vector<WalkPoint>& px) {
+    points.assign(px.size(), TPOINT{});
+    pixels.resize(px.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+      points[i].east = px[i].x;
+      points[i].north = H - px[i].y;
+      pixels[i] = {ScreenXf(ViewState{}, points[i].east),
+                   ScreenYf(ViewState{}, H, points[i].north)};
+    }
+  }
+};
+
+// The strokes of a row's figures as the figures compute them, before they
+// become pixels: the row's steps run on a target that draws nothing else.
+class FigureStrokes : public StepTarget {
+ public:
+  FigureStrokes(const std::vector<WalkPoint>& v, bool area) : v_(v), n_(int(v.size())), area_(area) {
+    const WalkBounds b = ViewWalkBounds(W, H);
+    view_ = {b.minX, b.minY, b.maxX, b.maxY};
+  }
+  std::vector<std::vector<WalkPoint>> strokes;
+  FigureSide Side() const override { return FigureSide::Screen; }
+  double Unit() const override { return 5.0; }
+  double Width() const override { return 0.5; }
+  double WidthFromMetres(double m) const override { return m; }
+  int32_t VertexCount() const override { return n_; }
+  void BaseLine() override {}
+  void CurvePoints() override {}
+  void VertexPolyline() override {}
+  void Ticks(std::span<const TickSeries>) override {}
+  void Parallel(double) override {}
+  void LimitCount(int32_t n) override { n_ = area_ ? n : std::min(n_, n); }
+  void TiesToEnds() override {}
+  bool FigureVertices(int n, WalkPoint* out) override {
+    if (n > n_ || n > int(v_.size())) return false;
+    std::copy(v_.begin(), v_.begin() + n, out);
+    return true;
+  }
+  const FigureBox* FigureView() const override { return &view_; }
+  void Polylines(const FigurePaths& p) override {
+    for (int i = 0; i < p.Count(); ++i) strokes.emplace_back(p.At(i), p.At(i) + p.Size(i));
+  }
+
+ private:
+  const std::vector<WalkPoint>& v_;
+  int n_;
+  bool area_;
+  FigureBox view_;
+};
+
+// Where a line or an area lies on the screen, for the distances: its
+// vertices, its smooth curve or its arc where it has one (the curves of a
+// straight feature lie on it, to their rounding), and its figures' strokes.
+std::vector<std::vector<WalkPoint>> References(const std::vector<WalkPoint>& v, int row,
+                                               int shape, bool area) {
+  std::vector<std::vector<WalkPoint>> refs{v};
+  if (shape == 1 && v.size() > 3) {
+    std::vector<WalkPoint> curve;
+    std::vector<double> work;
+    SmoothCurvePoints(v, curve, work, area ? SplinePivots{0.001, 0.005} : SplinePivots{});
+    refs.push_back(curve);
+  }
+  if (shape == 2 && !area) {
+    LineCurve c;
+    c.Begin(2, false);
+    c.vertices = v;
+    const std::span<const WalkPoint> walk = c.Walk();
+    refs.emplace_back(walk.begin(), walk.end());
+  }
+  const LineRow* r = area ? &(FindAreaRow(row) ? *FindAreaRow(row) : PlainAreaRow())
+                          : FindLineRow(row);
+  if (r) {
+    FigureStrokes figures(v, area);
+    RunSteps(r->screen, figures);
+    refs.insert(refs.end(), figures.strokes.begin(), figures.strokes.end());
+  }
+  return refs;
+}
+
+// Whether a stretch of at least 50 pixels drawn on the view lies along the
+// line through the vertices (its middle within 1.5 pixels of it).
+bool OnTheLine(const ShapeDC& dc, const std::vector<WalkPoint>& line) {
+  for (const ShapeDC::Call& c : dc.calls) {
+    if (c.ellipse) continue;
+    for (size_t i = 0; i + 1 < c.pts.size(); ++i) {
+      WalkPoint a{double(c.pts[i].x), double(c.pts[i].y)};
+      WalkPoint b{double(c.pts[i + 1].x), double(c.pts[i + 1].y)};
+      if (OnView(a, b) && std::hypot(b.x - a.x, b.y - a.y) >= 50 &&
+          PolylineDistance({(a.x + b.x) / 2, (a.y + b.y) / 2}, line) <= 1.5)
+        return true;
+    }
+  }
+  return false;
+}
+
+// One drawing of a row on a feature, and how far from it it draws on the
+// view.
+struct RowDrawing {
+  bool area;
+  int row, shape;
+  double Farthest(const Straight& f, double along, bool* onLine = nullptr) const {
+    Ground g;
+    g.Set(f.Pixels(along));
+    ShapeDC dc;
+    const ViewState view;
+    if (area) {
+      TPOLYGON a;
+      a.symbol = row;
+      a.shape = shape;
+      a.fillSymbol = -1;
+      a.width = 0.5;
+      a.count = f.count;
+      a.vertices.clear();
+      for (int i = 0; i < f.count; ++i) a.vertices.push_back(i);
+      DrawAreaFeature(dc, view, H, W, g.points, a);
+    } else {
+      TLINE l;
+      l.symbol = row;
+      l.shape = shape;
+      l.width = 0.5;
+      l.count = f.count;
+      l.vertices.clear();
+      for (int i = 0; i < f.count; ++i) l.vertices.push_back(i);
+      DrawLineFeature(dc, view, H, W, g.points, l);
+    }
+    if (onLine) *onLine = OnTheLine(dc, g.pixels);
+    return FarthestOnView(dc, References(g.pixels, row, shape, area));
+  }
+};
+
+// Everything a row draws on the view lies within the distance from its
+// feature at which it draws on the view when the vertices lie 1e6 pixels
+// away (the farthest of the three features in that direction), and two
+// pixels more, however far the vertices lie; and a row that draws a stretch
+// of its line through the middle of the view at 1e6 pixels still does while
+// the vertices are whole pixels.  Failures: the cases that break either.
+std::vector<std::string> FarFeaturesOfEveryRow(bool area, size_t& cases, size_t& shown) {
+  std::vector<std::string> failed;
+  auto name = [](const RowDrawing& r, const Straight& f, double along) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s row %d shape %d, %d vertices along (%d, %d) through (%g, %g), %g px",
+                  r.area ? "area" : "line", r.row, r.shape, f.count, f.a, f.b, f.q.x, f.q.y, along);
+    return std::string(buf);
+  };
+  for (int row = 0; row <= (area ? kAreaRowCount : kLineRowCount); ++row)
+    for (int count : {2, 4})
+      for (int shape = 0; shape < (count == 4 ? 3 : 1); ++shape)
+        for (const auto& dir : kDirections) {
+          const RowDrawing r{area, row, shape};
+          const std::vector<Straight> features = Features(dir, count);
+          double near = 0;
+          bool nearOnLine = false;
+          for (const Straight& f : features)
+            near = std::max(near, r.Farthest(f, kNear, &f == &features[0] ? &nearOnLine : nullptr));
+          for (const Straight& f : features)
+            for (double along : kFar) {
+              if (!f.Exact(along)) continue;
+              ++cases;
+              bool onLine = false;
+              const double d = r.Farthest(f, along, &onLine);
+              shown += d >= 0;
+              if (d > near + 2) {
+                char buf[80];
+                std::snprintf(buf, sizeof buf, ": %.1f px from it (%.1f at 1e6)", d, near);
+                failed.push_back(name(r, f, along) + buf);
+              }
+              if (&f == &features[0] && nearOnLine && !onLine && along <= 0x1p50)
+                failed.push_back(name(r, f, along) + ": its line is gone");
+            }
+        }
+  return failed;
+}
+
+void ExpectNoFailures(const std::vector<std::string>& failed, size_t cases) {
+  std::string some;
+  for (size_t i = 0; i < failed.size() && i < 40; ++i) some += failed[i] + "\n";
+  EXPECT_TRUE(failed.empty()) << failed.size() << " of " << cases << " cases:\n" << some;
+}
+
+TEST(TrueLine, EveryLineRowDrawsOnTheViewOnlyNearItsLineHoweverFarItsVertices) {
+  size_t cases = 0, shown = 0;
+  ExpectNoFailures(FarFeaturesOfEveryRow(false, cases, shown), cases);
+  // Most of them draw on the view.
+  EXPECT_GT(shown, cases / 2) << shown << " of " << cases;
+}
+
+TEST(TrueLine, EveryAreaRowDrawsOnTheViewOnlyNearItsEdgeHoweverFarItsVertices) {
+  size_t cases = 0, shown = 0;
+  ExpectNoFailures(FarFeaturesOfEveryRow(true, cases, shown), cases);
+  EXPECT_GT(shown, cases / 2) << shown << " of " << cases;
+}
+
+}  // namespace
+}  // namespace qv
