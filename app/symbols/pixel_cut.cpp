@@ -23,27 +23,28 @@ double Det(double a, double b, double c, double d) {
   return f + e;
 }
 
-// The line through p and q as its equation dx y - dy x + c = 0 (dx = q.x -
-// p.x, dy = q.y - p.y, c = p.x q.y - p.y q.x), all three divided by 2^shift
-// so that the products of coordinates beyond 1e154 do not overflow.  Its
-// crossings with the box's edges are exact to rounding whatever the ends'
-// magnitude: the differences lose only their last bits, and c is exact to
-// its last bit however much its two products cancel.
+// The line through p and q as its equation dx y - dy x + 2^shift c = 0,
+// with dx = q.x - p.x, dy = q.y - p.y and c = p.x q.y - p.y q.x for p and q
+// divided by 2^shift, so that the products of coordinates beyond 1e154 do
+// not overflow.  Its crossings with lines x = X and y = Y are exact to
+// rounding whatever the magnitude of p and q: the differences lose only
+// their last bits, and c is exact to its last bit however much its two
+// products cancel.  A crossing too far to be a double is infinite.
 struct LineEq {
   double dx, dy, c;
+  int shift = 0;
   LineEq(WalkPoint p, WalkPoint q) {
     const double m = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
-    int shift = 0;
     if (m > 0x1p500) shift = std::ilogb(m) - 500;
     p = {std::ldexp(p.x, -shift), std::ldexp(p.y, -shift)};
     q = {std::ldexp(q.x, -shift), std::ldexp(q.y, -shift)};
     dx = q.x - p.x;
     dy = q.y - p.y;
-    c = std::ldexp(Det(p.x, p.y, q.x, q.y), shift);
+    c = Det(p.x, p.y, q.x, q.y);
   }
   // The y of the line at x (dx not 0), and its x at y (dy not 0).
-  double YAt(double x) const { return (dy * x - c) / dx; }
-  double XAt(double y) const { return (dx * y + c) / dy; }
+  double YAt(double x) const { return dy * x / dx - std::ldexp(c / dx, shift); }
+  double XAt(double y) const { return dx * y / dy + std::ldexp(c / dy, shift); }
 };
 
 bool Finite(WalkPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -153,14 +154,22 @@ struct Side {
       default: return p.y <= box.maxY;
     }
   }
+  // The crossing of the segment p-q, whose ends lie on either side.
   WalkPoint Crossing(WalkPoint p, WalkPoint q) const {
     const LineEq l(p, q);
-    switch (edge) {
-      case 0: return {box.minX, l.YAt(box.minX)};
-      case 1: return {box.maxX, l.YAt(box.maxX)};
-      case 2: return {l.XAt(box.minY), box.minY};
-      default: return {l.XAt(box.maxY), box.maxY};
+    const bool acrossX = edge < 2;
+    const double at = edge == 0 ? box.minX : edge == 1 ? box.maxX : edge == 2 ? box.minY : box.maxY;
+    double v = acrossX ? l.YAt(at) : l.XAt(at);
+    if (!std::isfinite(v)) {
+      // Beyond any double (a near-vertical line's, far from the box): from
+      // the segment's ends, between which it lies.
+      const double t = acrossX ? (at - p.x) / (q.x - p.x) : (at - p.y) / (q.y - p.y);
+      v = acrossX ? p.y + t * q.y - t * p.y : p.x + t * q.x - t * p.x;
     }
+    // The sides across x come first: a crossing of a side across y keeps
+    // x between them.
+    if (acrossX) return {at, v};
+    return {std::clamp(v, box.minX, box.maxX), at};
   }
   WalkPoint Foot(WalkPoint p) const {
     switch (edge) {

@@ -124,9 +124,9 @@ void DrawPixelEllipse(DeviceContext& dc, WalkPoint lo, WalkPoint hi);
 // the fill's even-odd test takes them) cut to the box for that test: on
 // each side of the box in turn, a stretch outside is replaced by the stretch
 // of the box's edge between where it left and where it came back, and an
-// end outside by its foot on the edge, so every node inside the box crosses
-// the edges of the cut outline above it as often, odd or even, as those of
-// the whole outline.  A point that is not a finite number breaks the outline
+// end outside by its foot on the edge, so every node strictly inside the
+// box crosses the edges of the cut outline above it as often, odd or even,
+// as those of the whole outline.  A point that is not a finite number breaks the outline
 // (its edges cross nothing): the parts between are cut each on its own and
 // kept apart by a point that is not a number.  out gets the cut outline;
 // work is scratch.

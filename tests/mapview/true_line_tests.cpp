@@ -8,11 +8,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
+#include <span>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/geometry.h"
 #include "core/map_model.h"
+#include "core/road_view.h"
 #include "core/view.h"
 #include "platform/device_context.h"
 #include "symbols/area_feature.h"
@@ -22,6 +27,7 @@
 #include "symbols/line_primitives.h"
 #include "symbols/line_rows.h"
 #include "symbols/line_steps.h"
+#include "symbols/pixel_cut.h"
 #include "symbols/walker.h"
 
 namespace qv {
@@ -41,6 +47,22 @@ double Det(double a, double b, double c, double d) {
 // cross product as three determinants of the points themselves (never of
 // their rounded differences), all scaled by a power of two against
 // overflow.
+double SegmentDistance(WalkPoint p, WalkPoint a, WalkPoint b);
+
+// The signed distance of p from the line through a and b, positive on the
+// side that turning from a-b towards +x to +y reaches.
+double SideOfLine(WalkPoint p, WalkPoint a, WalkPoint b) {
+  const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                             std::fabs(p.x), std::fabs(p.y)});
+  if (m > 0x1p400) {
+    const int k = std::ilogb(m) - 300;
+    auto scaled = [k](WalkPoint q) { return WalkPoint{std::ldexp(q.x, -k), std::ldexp(q.y, -k)}; };
+    return std::ldexp(SideOfLine(scaled(p), scaled(a), scaled(b)), k);
+  }
+  const double cross = Det(a.x, a.y, b.x, b.y) + Det(b.x, b.y, p.x, p.y) + Det(p.x, p.y, a.x, a.y);
+  return cross / std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+}
+
 double SegmentDistance(WalkPoint p, WalkPoint a, WalkPoint b) {
   const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
                              std::fabs(p.x), std::fabs(p.y)});
@@ -58,8 +80,7 @@ double SegmentDistance(WalkPoint p, WalkPoint a, WalkPoint b) {
     };
     return std::min(dist(p, a), dist(p, b));
   }
-  const double cross = Det(a.x, a.y, b.x, b.y) + Det(b.x, b.y, p.x, p.y) + Det(p.x, p.y, a.x, a.y);
-  return std::fabs(cross) / std::sqrt(len2);
+  return std::fabs(SideOfLine(p, a, b));
 }
 
 // The distance of p from a polyline (its segments of finite ends).
@@ -96,6 +117,7 @@ class ShapeDC : public DeviceContext {
     std::vector<TPoint> pts;  // a polyline's points, or an ellipse's two corners
   };
   std::vector<Call> calls;
+  std::vector<TRect> rects;
   int others = 0;
   int Width() const override { return W; }
   int Height() const override { return H; }
@@ -108,7 +130,7 @@ class ShapeDC : public DeviceContext {
   void DoEllipse(int l, int t, int r, int b) override {
     calls.push_back({true, {TPoint{l, t}, TPoint{r, b}}});
   }
-  void DoRectangle(int, int, int, int) override { ++others; }
+  void DoRectangle(int l, int t, int r, int b) override { rects.push_back({l, t, r, b}); }
   void DoText(const std::string&, const TRect&, unsigned) override { ++others; }
 };
 
@@ -159,6 +181,207 @@ double FarthestOnView(const ShapeDC& dc, const std::vector<std::vector<WalkPoint
     }
   }
   return far;
+}
+
+// ---- The cut -------------------------------------------------------------------
+
+std::vector<std::string> CallsOf(std::span<const WalkPoint> pts) {
+  RecordingDC dc(W, H);
+  std::vector<TPoint> pixels;
+  std::vector<WalkPoint> run;
+  DrawPixelPolyline(dc, pts, pixels, run);
+  return dc.calls;
+}
+
+TEST(PixelCut, ACallWithinTheBoxIsTheTruncatedCall) {
+  const double L = kPixelLimit;
+  const std::vector<WalkPoint> pts{{0.9, -0.9}, {-L, L}, {L, -L}, {745.5, 444.999}, {-3.7, 12.2}};
+  EXPECT_EQ(CallsOf(pts), std::vector<std::string>{
+                              "Polyline 0,0 -16777216,16777216 16777216,-16777216 745,444 -3,12"});
+}
+
+TEST(PixelCut, ASegmentLeavingTheBoxEndsOnItsEdgeOnItsOwnLine) {
+  const double L = kPixelLimit;
+  const WalkPoint in{400.25, 300.75};
+  for (double far : {3e7, 1e9, 0x1p45, 1e17, 1e100, 1e300})
+    for (double angle = 0.1; angle < 6.3; angle += 0.7) {
+      // From a point in the view to a far one, and from far to far across it.
+      const WalkPoint out{in.x + far * std::cos(angle), in.y + far * std::sin(angle)};
+      const WalkPoint back{in.x - far * std::cos(angle), in.y - far * std::sin(angle)};
+      WalkPoint a = in, b = out;
+      ASSERT_TRUE(CutSegment(a, b, kPixelBox)) << far << " " << angle;
+      EXPECT_EQ(a.x, in.x);
+      EXPECT_EQ(a.y, in.y);
+      // On an edge of the box (to the rounding of a + t (b - a)), on the line.
+      EXPECT_TRUE(InBox(b, kPixelBox));
+      EXPECT_NEAR(std::max(std::fabs(b.x), std::fabs(b.y)), L, 1e-6) << far << " " << angle;
+      EXPECT_LT(SegmentDistance(b, in, out), 1e-6) << far << " " << angle;
+      a = back, b = out;
+      ASSERT_TRUE(CutSegment(a, b, kPixelBox)) << far << " " << angle;
+      for (WalkPoint p : {a, b}) {
+        EXPECT_NEAR(std::max(std::fabs(p.x), std::fabs(p.y)), L, 1e-6) << far << " " << angle;
+        EXPECT_LT(SegmentDistance(p, back, out), 1e-6) << far << " " << angle;
+      }
+    }
+  // Wholly outside, beside the box, and ends that are not finite numbers.
+  const double nan = std::nan("");
+  for (auto [a, b] : std::vector<std::pair<WalkPoint, WalkPoint>>{
+           {{2 * L, 0}, {1e300, 5}},
+           {{-1e300, L + 1}, {1e300, L + 2}},
+           {{0, 0}, {nan, 5}},
+           {{nan, nan}, {1e300, 0}},
+           {{0, 0}, {HUGE_VAL, 0}},
+           {{1e300, 1e300}, {1e300, 1e300}}})
+    EXPECT_FALSE(CutSegment(a, b, kPixelBox)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+}
+
+TEST(PixelCut, APolylineDrawsItsRunsInsideAndLeavesOutPointsThatAreNoNumbers) {
+  const double nan = std::nan("");
+  // In the view, out through the right edge and back, a point that is not a
+  // number, then on: three runs.
+  const std::vector<WalkPoint> pts{{10, 10}, {100, 10}, {1e30, 10}, {200, 20},
+                                   {300, 20}, {nan, nan}, {400, 30}, {500, 30}};
+  EXPECT_EQ(CallsOf(pts), (std::vector<std::string>{"Polyline 10,10 100,10 16777216,10",
+                                                    "Polyline 16777216,20 200,20 300,20",
+                                                    "Polyline 400,30 500,30"}));
+}
+
+// The fill nodes inside an outline near a small box, by the whole outline
+// and by the outline cut to the box.
+TEST(PixelCut, AnOutlineCutToTheBoxTellsTheNodesInsideItAsTheWholeOutline) {
+  std::mt19937 rng(32);
+  std::uniform_real_distribution<double> near(-300, 300), far(-1e6, 1e6);
+  const WalkBounds box{-100, -100, 100, 100};
+  std::vector<WalkPoint> cut, work;
+  for (int k = 0; k < 400; ++k) {
+    std::vector<WalkPoint> outline;
+    const int n = 3 + k % 9;
+    for (int i = 0; i < n; ++i) outline.push_back(i % 3 ? WalkPoint{near(rng), near(rng)}
+                                                         : WalkPoint{far(rng), far(rng)});
+    if (k % 2) outline.push_back(outline.front());  // closed, or open as stored
+    if (k % 5 == 0) outline.insert(outline.begin() + 2, WalkPoint{std::nan(""), 0});
+    CutChain(outline, box, cut, work);
+    for (const WalkPoint& p : cut)
+      if (!std::isnan(p.x)) ASSERT_TRUE(InBox(p, box)) << k;
+    auto nodes = [&](const std::vector<WalkPoint>& o) {
+      std::vector<double> xs, ys;
+      for (const WalkPoint& p : o) xs.push_back(p.x), ys.push_back(p.y);
+      const std::vector<double> bx{-90.5, 90.5, 90.5}, by{-90.5, -90.5, 90.5};
+      const FillLattice l = MakeFillLattice(bx, by, -7, 3);
+      std::vector<FillCut> cuts;
+      std::vector<std::pair<double, double>> out;
+      ForEachFillNode(l, WholeFillWindow(l), xs, ys, cuts,
+                      [&](double x, double y) { out.push_back({x, y}); });
+      return out;
+    };
+    EXPECT_EQ(nodes(cut), nodes(outline)) << k;
+  }
+}
+
+TEST(PixelCut, AFillLatticeKeptToTheBoxKeepsItsNodesWhereTheyWere) {
+  const std::vector<double> xs{-1e12, 1e12, 1e12, -1e12}, ys{-1e12, -1e12, 1e12, 1e12};
+  const FillLattice whole = MakeFillLattice(xs, ys, -30, 15);
+  const FillLattice kept = MakeFillLatticeWithin(xs, ys, -30, 15, -1e4, -1e4, 1e4, 1e4);
+  EXPECT_LT(kept.Nodes(), 1e6);
+  // The nodes near the view of both, and their shifted rows.
+  auto nodes = [](const FillLattice& l) {
+    const FillWindow w = FillWindowWithin(l, 0, 0, W, H);
+    std::vector<std::pair<double, double>> out;
+    for (double i = w.firstColumn; i <= w.lastColumn; ++i)
+      for (double j = w.firstRow; j <= w.lastRow; ++j)
+        out.push_back({i * l.dx + l.minX + (std::fmod(j, 2.0) == 0 ? l.shift : 0),
+                       j * l.dy + l.minY});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto a = nodes(whole), b = nodes(kept);
+  ASSERT_FALSE(a.empty());
+  for (const auto& p : b) {
+    const auto it = std::lower_bound(a.begin(), a.end(), std::make_pair(p.first - 1e-3, -1e300));
+    ASSERT_NE(it, a.end());
+    EXPECT_NEAR(it->first, p.first, 1e-3);
+  }
+  EXPECT_NEAR(double(a.size()), double(b.size()), 0.1 * a.size());
+  // Within the box it is the lattice itself.
+  const std::vector<double> sx{0, 100, 100, 0}, sy{0, 0, 60, 60};
+  const FillLattice s = MakeFillLattice(sx, sy, -30, 15),
+                    t = MakeFillLatticeWithin(sx, sy, -30, 15, -1e4, -1e4, 1e4, 1e4);
+  EXPECT_EQ(std::tie(s.minX, s.minY, s.lastColumn, s.lastRow),
+            std::tie(t.minX, t.minY, t.lastColumn, t.lastRow));
+}
+
+// The road's drawing as its own clip made it before the cut was shared:
+// the pixel products (x, north product) clipped to the image with a margin
+// of 4096 pixels by Liang-Barsky, a new polyline where a segment comes in.
+std::vector<std::string> FormerRoadCalls(const std::vector<WalkPoint>& p, int w, int h) {
+  RecordingDC dc(w, h);
+  const double x0 = -4096, x1 = w + 4096, n0 = -4096, n1 = h + 4096;
+  auto clip = [&](double& ax, double& ay, double& bx, double& by) {
+    double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
+    const double pp[4] = {-dx, dx, -dy, dy}, qq[4] = {ax - x0, x1 - ax, ay - n0, n1 - ay};
+    for (int i = 0; i < 4; ++i) {
+      if (pp[i] == 0) {
+        if (qq[i] < 0) return false;
+        continue;
+      }
+      const double t = qq[i] / pp[i];
+      if (pp[i] < 0) {
+        if (t > t1) return false;
+        t0 = std::max(t0, t);
+      } else {
+        if (t < t0) return false;
+        t1 = std::min(t1, t);
+      }
+    }
+    const double nax = ax + t0 * dx, nay = ay + t0 * dy;
+    bx = ax + t1 * dx, by = ay + t1 * dy, ax = nax, ay = nay;
+    return std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by);
+  };
+  auto pixel = [h](double x, double n) { return TPoint{SaturatePixel(x), h - SaturatePixel(n)}; };
+  auto in = [&](WalkPoint q) { return q.x >= x0 && q.x <= x1 && q.y >= n0 && q.y <= n1; };
+  std::vector<TPoint> pts;
+  if (std::all_of(p.begin(), p.end(), in)) {
+    for (WalkPoint q : p) pts.push_back(pixel(q.x, q.y));
+    dc.Polyline(pts);
+    return dc.calls;
+  }
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    double ax = p[i].x, ay = p[i].y, bx = p[i + 1].x, by = p[i + 1].y;
+    const bool clippedStart = !in(p[i]);
+    if (!clip(ax, ay, bx, by)) {
+      dc.Polyline(pts);
+      pts.clear();
+      continue;
+    }
+    if (clippedStart || pts.empty()) {
+      dc.Polyline(pts);
+      pts.clear();
+      pts.push_back(pixel(ax, ay));
+    }
+    pts.push_back(pixel(bx, by));
+  }
+  dc.Polyline(pts);
+  return dc.calls;
+}
+
+TEST(PixelCut, TheRoadDrawsWhatItsOwnClipDrewWithinTwoToTheFortyPixels) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> near(-500, 1200), far(-0x1p40, 0x1p40);
+  std::uniform_int_distribution<int> count(2, 12);
+  for (int k = 0; k < 2000; ++k) {
+    TROAD road;
+    road.hCount = count(rng);
+    std::vector<WalkPoint> products;
+    for (int i = 1; i <= road.hCount; ++i) {
+      const bool isFar = (rng() % 3) == 0;
+      road.ipE[i] = isFar ? far(rng) : near(rng);
+      road.ipN[i] = isFar ? far(rng) : near(rng);
+      products.push_back({road.ipE[i], road.ipN[i]});
+    }
+    RecordingDC dc(746, 445);
+    DrawRoad(road, dc, ViewState{}, 746, 445, 1.0);
+    ASSERT_EQ(dc.calls, FormerRoadCalls(products, 746, 445)) << k;
+  }
 }
 
 // ---- Every row across the view, with its vertices near and far -------------
@@ -404,6 +627,63 @@ TEST(TrueLine, EveryAreaRowDrawsOnTheViewOnlyNearItsEdgeHoweverFarItsVertices) {
   size_t cases = 0, shown = 0;
   ExpectNoFailures(FarFeaturesOfEveryRow(true, cases, shown), cases);
   EXPECT_GT(shown, cases / 2) << shown << " of " << cases;
+}
+
+// ---- An area's fill, and a curve through a point too far for its spline --
+
+// A triangle whose first edge crosses the view, its third vertex far on one
+// side: its fill (symbol 0, one small square a node) lies on that side of
+// the edge and fills it as the lattice does, however far its vertices.
+TEST(TrueLine, AnAreaFillsItsSideOfAnEdgeAcrossTheViewHoweverFarItsVertices) {
+  const WalkPoint q{400, 300};
+  for (double along : {kNear, 2e7, 1e9, 0x1p50, 1e17, 1e20, 1e100, 1e300}) {
+    double k = along / std::sqrt(5.0);
+    if (along <= 0x1p50) k = std::round(k);
+    Ground g;
+    g.Set({{q.x - 2 * k, q.y - k}, {q.x + 2 * k, q.y + k}, {q.x - k, q.y + 2 * k},
+           {q.x - 2 * k, q.y - k}});
+    TPOLYGON a;
+    a.symbol = kAreaRowCount;
+    a.fillSymbol = 0;
+    a.count = 4;
+    a.vertices = {0, 1, 2, 3};
+    ShapeDC dc;
+    DrawAreaFeature(dc, ViewState{}, H, W, g.points, a);
+    const WalkPoint e0 = g.pixels[0], e1 = g.pixels[1], c = g.pixels[2];
+    const double side = SideOfLine(c, e0, e1) > 0 ? 1 : -1;
+    // The view's share on the third vertex's side, by its pixels.
+    double share = 0;
+    for (int y = 0; y < H; y += 4)
+      for (int x = 0; x < W; x += 4) share += side * SideOfLine({x + 0.5, y + 0.5}, e0, e1) > 0;
+    share /= (W / 4) * (H / 4);
+    size_t inView = 0;
+    for (const TRect& r : dc.rects) {
+      const WalkPoint centre{(r.left + r.right) * 0.5, (r.top + r.bottom) * 0.5};
+      EXPECT_GT(side * SideOfLine(centre, e0, e1), -1.5) << along << ": " << r.left << "," << r.top;
+      inView += centre.x >= 0 && centre.x < W && centre.y >= 0 && centre.y < H;
+    }
+    // A node every 30 x 15 pixels.
+    EXPECT_NEAR(double(inView), share * W * H / 450, 0.05 * W * H / 450 + 5) << along;
+  }
+}
+
+// A smooth curve through a vertex beyond 1e154 pixels, whose spline gives
+// points that are not numbers: they are left out, never drawn at pixel
+// (0, 0).
+TEST(TrueLine, ACurveWhosePointsAreNoNumbersDrawsNothingAtTheCorner) {
+  Ground g;
+  g.Set({{100, 500}, {300, 450}, {500, 520}, {700 + 1e200, 450}});
+  for (int row : {0, 1, 31, kLineRowCount}) {
+    TLINE l;
+    l.symbol = row;
+    l.shape = 1;
+    l.count = 4;
+    l.vertices = {0, 1, 2, 3};
+    ShapeDC dc;
+    DrawLineFeature(dc, ViewState{}, H, W, g.points, l);
+    for (const ShapeDC::Call& c : dc.calls)
+      for (const TPoint& p : c.pts) EXPECT_GT(std::hypot(p.x, p.y), 400) << row;
+  }
 }
 
 }  // namespace
