@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "qt/symbol_page.h"
 #include "support/project_generator.h"
 #include "support/test_support.h"
+#include "symbols/area_rows.h"
 #include "symbols/feature_draw.h"
+#include "symbols/line_feature.h"
 
 namespace qv {
 namespace {
@@ -104,6 +107,80 @@ TEST_F(MapWindow, ZoomWindowBandAndZoom) {
   QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(200, 150));
   EXPECT_DOUBLE_EQ(form.st().view.ViewScale, 746.0 / 100);  // the width limits
   EXPECT_EQ(Pixel(150, 100), kWhite);
+}
+
+// A plain line at 30 degrees and an area's edge at -50 degrees through the
+// view at 1e5 and 1e6 pixels a metre, their vertices 1.5 to 2 km away (1.5e8
+// to 2e9 pixels, far beyond the pixel limit), draw the pixels the same
+// features draw with their vertices moved along them to 10 m (within the
+// limit), to a pixel where the rounding differs.  With QV_SYMBOL_PAGE=DIR
+// the pictures are kept.
+TEST_F(MapWindow, FarVerticesDrawThePixelsOfVerticesMovedAlongTheirLinesNearer) {
+  MapModel& m = form.st().map;
+  const double n0 = 3400123.4567, e0 = 500234.5678;  // the view's middle
+  // A ground point `along` metres from (n, e) at `degrees` from east.
+  auto at = [](double n, double e, double along, double degrees) {
+    const double r = degrees * 3.14159265358979 / 180;
+    TPOINT p;
+    p.north = n + along * std::sin(r);
+    p.east = e + along * std::cos(r);
+    return p;
+  };
+  auto picture = [&](double scale, double reach) {
+    m = MapModel{};
+    const double s1 = 120 / scale, s2 = 70 / scale;  // the line's and the edge's offsets
+    auto add = [&](TPOINT p) {
+      m.PointArray[++m.PointLast] = p;
+      return m.PointLast;
+    };
+    TLINE& l = m.LineArray[++m.LineLast];
+    l.symbol = kLineRowCount;
+    l.count = 2;
+    l.vertices = {add(at(n0 + s2, e0 + s1, -reach, 30)), add(at(n0 + s2, e0 + s1, 1.3 * reach, 30))};
+    TPOLYGON& a = m.PolygonArray[++m.PolygonLast];
+    a.symbol = kAreaRowCount;
+    a.fillSymbol = -1;
+    a.count = 4;
+    const int32_t first = add(at(n0 - s2, e0 - s1, -1.2 * reach, -50));
+    a.vertices = {first, add(at(n0 - s2, e0 - s1, reach, -50)), add(at(n0 - s2, e0 - s1, reach, 40)),
+                  first};
+    ViewState& v = form.st().view;
+    v.ViewScale = scale;
+    v.ViewOriginX = n0 - 445 / (2 * scale);
+    v.ViewOriginY = e0 - 746 / (2 * scale);
+    form.RedrawMapView();
+    return image->dc().Image().copy();
+  };
+  for (double scale : {1e5, kMaxViewScale}) {
+    const QImage far = picture(scale, 1500), near = picture(scale, 10);
+    const std::string tag = std::to_string(static_cast<int>(scale));
+    test::KeepSymbolPage(far, "far_vertices_" + tag + ".png");
+    test::KeepSymbolPage(near, "near_vertices_" + tag + ".png");
+    // Every drawn pixel of one picture has one within a pixel in the other.
+    auto strays = [](const QImage& a, const QImage& b, int& drawn) {
+      int stray = 0;
+      drawn = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+          if (a.pixel(x, y) == kWhite) continue;
+          ++drawn;
+          bool close = false;
+          for (int dy = -1; dy <= 1 && !close; ++dy)
+            for (int dx = -1; dx <= 1 && !close; ++dx) {
+              const int u = x + dx, w = y + dy;
+              close = u >= 0 && w >= 0 && u < b.width() && w < b.height() && b.pixel(u, w) != kWhite;
+            }
+          stray += !close;
+        }
+      return stray;
+    };
+    int drawnFar = 0, drawnNear = 0;
+    EXPECT_EQ(strays(far, near, drawnFar), 0) << scale;
+    EXPECT_EQ(strays(near, far, drawnNear), 0) << scale;
+    // Both cross the whole view.
+    EXPECT_GT(drawnNear, 746 + 445) << scale;
+    EXPECT_NEAR(drawnFar, drawnNear, drawnNear / 50) << scale;
+  }
 }
 
 // The real window whose open dialog answers with a file and whose messages
