@@ -183,6 +183,97 @@ TEST_F(MapWindow, FarVerticesDrawThePixelsOfVerticesMovedAlongTheirLinesNearer) 
   }
 }
 
+// What a user met: a straight line 2 km long at 30 degrees, a dashed line
+// crossing it and a large filled area, zoomed with the zoom-window tool
+// four times towards a spot in the area 7 m from the nearest line (about 20
+// micrometres a pixel).  The view shows the area's fill and nothing else:
+// the same pixels as the area alone.  With QV_SYMBOL_PAGE=DIR the picture is
+// kept, and one of lines and areas of many rows leaving the view in every
+// direction at the same zoom.
+TEST_F(MapWindow, ZoomedFourTimesNearALineTheViewShowsOnlyTheFill) {
+  MapModel& m = form.st().map;
+  const double n0 = 3400000.25, e0 = 500000.75;
+  auto at = [](TPOINT from, double along, double degrees) {
+    const double r = degrees * 3.14159265358979 / 180;
+    TPOINT p;
+    p.north = from.north + along * std::sin(r);
+    p.east = from.east + along * std::cos(r);
+    return p;
+  };
+  auto add = [&](TPOINT p) {
+    m.PointArray[++m.PointLast] = p;
+    m.Extents.Widen(p.north, p.east);
+    return m.PointLast;
+  };
+  auto line = [&](int32_t symbol, std::vector<int32_t> vertices) {
+    TLINE& l = m.LineArray[++m.LineLast];
+    l.symbol = symbol;
+    l.width = 0.5;
+    l.count = static_cast<int32_t>(vertices.size());
+    l.vertices = std::move(vertices);
+  };
+  auto area = [&](int32_t symbol, int32_t fill, std::vector<int32_t> vertices) {
+    TPOLYGON& a = m.PolygonArray[++m.PolygonLast];
+    a.symbol = symbol;
+    a.fillSymbol = fill;
+    a.width = 0.5;
+    a.count = static_cast<int32_t>(vertices.size());
+    a.vertices = std::move(vertices);
+  };
+  const TPOINT start{}, origin = at(at(start, n0, 90), e0, 0);
+  line(0, {add(origin), add(at(origin, 2000, 30))});
+  const TPOINT middle = at(origin, 1000, 30);
+  line(47, {add(at(middle, -600, 120)), add(at(middle, 600, 120))});
+  const TPOINT c0 = at(origin, 1500, 225), c1 = at(c0, 4000, 0), c2 = at(c1, 4000, 90);
+  const int32_t a0 = add(c0);
+  area(kAreaRowCount, 120, {a0, add(c1), add(c2), add(at(c0, 4000, 90)), a0});
+  const TPOINT spot = at(at(origin, 700, 30), 7, -60);
+  form.FitViewToExtents();
+  form.RedrawMapView();
+  const ViewState& v = form.st().view;
+  for (int k = 0; k < 4; ++k) {
+    const int x = static_cast<int>(ScreenXf(v, spot.east));
+    const int y = static_cast<int>(ScreenYf(v, 445, spot.north));
+    Click("ToolButton4");
+    QTest::mousePress(image, Qt::LeftButton, {}, QPoint(x - 12, y - 7));
+    Drag({QPoint(x + 12, y + 7)});
+    QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(x + 12, y + 7));
+  }
+  EXPECT_GT(v.ViewScale, 4e4);
+  EXPECT_LT(v.ViewScale, 1e5);
+  const QImage all = image->dc().Image().copy();
+  const int32_t lines = m.LineLast;
+  m.LineLast = -1;
+  form.RedrawMapView();
+  const QImage fill = image->dc().Image().copy();
+  test::KeepSymbolPage(all, "zoomed_near_a_line.png");
+  int dark = 0;
+  for (int y = 1; y < 444; ++y)
+    for (int x = 1; x < 745; ++x) dark += fill.pixel(x, y) != kWhite;
+  EXPECT_GT(dark, 1000);
+  EXPECT_TRUE(all == fill);
+  // For looking: lines of many rows and edges of areas of others from far
+  // beyond the limit, through the view and out of it in every direction.
+  m.LineLast = -1;
+  m.PolygonLast = -1;
+  const int32_t lineRows[] = {0, 3, 7, 31, 45, 47, 49, 60, 117, 200};
+  const int32_t areaRows[] = {6, 31, 36, 7};
+  const double px = 1 / v.ViewScale;  // a pixel in metres
+  for (int i = 0; i < 14; ++i) {
+    const double angle = i * 360.0 / 14 + 7;
+    const TPOINT through = at(spot, (i % 5 - 2) * 70 * px, angle + 90);
+    const int32_t first = add(at(through, -1500, angle)), second = add(at(through, 900, angle));
+    if (i < 10) {
+      line(lineRows[i], {first, second, add(at(through, 1700, angle + 20))});
+    } else {
+      const TPOINT far = at(at(through, 900, angle), 1200, angle + 100);
+      area(areaRows[i - 10], -1, {first, second, add(far), first});
+    }
+  }
+  form.RedrawMapView();
+  test::KeepSymbolPage(image->dc().Image(), "zoomed_many_rows.png");
+}
+
 // The real window whose open dialog answers with a file and whose messages
 // are recorded.
 class AnsweringHost : public QtHost {

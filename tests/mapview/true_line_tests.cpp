@@ -261,8 +261,7 @@ TEST(PixelCut, AnOutlineCutToTheBoxTellsTheNodesInsideItAsTheWholeOutline) {
     if (k % 2) outline.push_back(outline.front());  // closed, or open as stored
     if (k % 5 == 0) outline.insert(outline.begin() + 2, WalkPoint{std::nan(""), 0});
     CutChain(outline, box, cut, work);
-    for (const WalkPoint& p : cut)
-      if (!std::isnan(p.x)) ASSERT_TRUE(InBox(p, box)) << k;
+    for (const WalkPoint& p : cut) EXPECT_TRUE(std::isnan(p.x) || InBox(p, box)) << k;
     auto nodes = [&](const std::vector<WalkPoint>& o) {
       std::vector<double> xs, ys;
       for (const WalkPoint& p : o) xs.push_back(p.x), ys.push_back(p.y);
