@@ -242,7 +242,6 @@ TEST_F(MapWindow, ZoomedFourTimesNearALineTheViewShowsOnlyTheFill) {
   EXPECT_GT(v.ViewScale, 4e4);
   EXPECT_LT(v.ViewScale, 1e5);
   const QImage all = image->dc().Image().copy();
-  const int32_t lines = m.LineLast;
   m.LineLast = -1;
   form.RedrawMapView();
   const QImage fill = image->dc().Image().copy();
