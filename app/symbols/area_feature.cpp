@@ -20,6 +20,7 @@
 #include "symbols/feature_dxf.h"
 #include "symbols/fill.h"
 #include "symbols/line_primitives.h"
+#include "symbols/pixel_cut.h"
 #include "symbols/walker.h"
 
 namespace qv {
@@ -109,14 +110,18 @@ class AreaSteps : public StepTarget {
     }
     return lists_.curve;
   }
-  // The walk's x and y apart, for the fill.
-  void FillOutline(std::span<const WalkPoint> walk) {
+  // The walk's x and y apart, for the fill; whether every point lies within
+  // the box.
+  bool FillOutline(std::span<const WalkPoint> walk, const WalkBounds& box = kPixelBox) {
     lists_.fillX.resize(walk.size());
     lists_.fillY.resize(walk.size());
+    bool within = true;
     for (size_t i = 0; i < walk.size(); ++i) {
       lists_.fillX[i] = walk[i].x;
       lists_.fillY[i] = walk[i].y;
+      within &= InBox(walk[i], box);
     }
+    return within;
   }
 
   const TPOLYGON& a_;
@@ -234,11 +239,11 @@ class ScreenArea final : public AreaSteps {
   // and told inside as by the whole outline however far its points lie.
   void Fill(int32_t symbol) {
     const std::span<const WalkPoint> walk = Walk();
-    FillOutline(walk);
+    const bool within = FillOutline(walk);
     const FillLattice l = MakeFillLatticeWithin(s_.fillX, s_.fillY, kScreenFillDx, kScreenFillDy,
                                                 kPixelBox.minX, kPixelBox.minY, kPixelBox.maxX,
                                                 kPixelBox.maxY);
-    if (!AllInBox(walk, kPixelBox)) {
+    if (!within) {
       CutChain(walk, kPixelBox, s_.cutOutline, s_.cutWork);
       FillOutline(s_.cutOutline);
     }

@@ -43,10 +43,8 @@ bool DrawOffsetLine(DeviceContext& dc, std::span<const WalkPoint> walk, double d
 
 void DrawOffsetPieces(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
                       std::span<const WalkPoint> offset, ScreenScratch& scratch) {
-  if (AllInBox(walk, kPixelBox)) {
-    DrawWalkPolyline(dc, offset, scratch);
-    return;
-  }
+  // An offset line within the box was placed from points that hold it.
+  if (DrawWithinBox(dc, offset, kPixelBox, BoxPixel, scratch.pixels)) return;
   CutPolyline(walk, kPixelBox, scratch.walkRun, [&](std::span<const WalkPoint> run) {
     if (OffsetWalk(run, d, kScreenTurn, scratch.runOffset))
       DrawWalkPolyline(dc, scratch.runOffset, scratch);
@@ -208,9 +206,11 @@ ScreenLine::ScreenLine(DeviceContext& dc, const ViewState& view, int viewHeight,
   s_.pixelWalk.resize(n_);
   for (int i = 0; i < n_; ++i) {
     const TPOINT& p = points[line.vertices[i]];
-    s_.products[i] = {ScreenXf(view, p.east), (p.north - view.ViewOriginX) * view.ViewScale};
-    s_.walk.vertices[i] = {ScreenXf(view, p.east), ScreenYf(view, viewHeight, p.north)};
-    s_.pixelWalk[i] = WholePixel(view, viewHeight, p.north, p.east);
+    // The pixel products: x, and the north product y is the height minus.
+    const double x = ScreenXf(view, p.east), n = (p.north - view.ViewOriginX) * view.ViewScale;
+    s_.products[i] = {x, n};
+    s_.walk.vertices[i] = {x, viewHeight - n};
+    s_.pixelWalk[i] = {std::trunc(x), viewHeight - std::trunc(n)};
   }
   w = line.width * view.ViewScale;
   viewScale_ = view.ViewScale;
@@ -219,19 +219,15 @@ ScreenLine::ScreenLine(DeviceContext& dc, const ViewState& view, int viewHeight,
 
 void ScreenLine::VertexPolyline() {
   // Within the limit, the whole pixels of ProjectToScreen, as ever (its
-  // products saturate, not its pixels).  A line that leaves it is cut as its
-  // whole-pixel walk, on the same lines as its decorations and its curve.
-  if (!AllInBox(s_.products, kPixelBox)) {
-    DrawWalkPolyline(dc_, s_.pixelWalk, s_.out);
-    return;
-  }
+  // products saturate, not its pixels, and within the limit none does).  A
+  // line that leaves it is cut as its whole-pixel walk, on the same lines
+  // as its decorations and its curve.
   const int H = height_;
-  s_.out.pixels.resize(n_);
-  for (int i = 0; i < n_; ++i) {
-    const WalkPoint p = s_.products[i];
-    s_.out.pixels[i] = {SaturatePixel(p.x), H - SaturatePixel(p.y)};
-  }
-  dc_.Polyline(s_.out.pixels.data(), n_);
+  auto pixel = [H](WalkPoint p) {
+    return TPoint{static_cast<int>(p.x), H - static_cast<int>(p.y)};
+  };
+  if (!DrawWithinBox(dc_, s_.products, kPixelBox, pixel, s_.out.pixels))
+    DrawWalkPolyline(dc_, s_.pixelWalk, s_.out);
 }
 
 TickWalkOptions ScreenLine::TickOptions() const {

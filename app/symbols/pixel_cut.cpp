@@ -49,16 +49,6 @@ struct LineEq {
 
 bool Finite(WalkPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-}  // namespace
-
-bool AllInBox(std::span<const WalkPoint> pts, const WalkBounds& b) {
-  for (const WalkPoint& p : pts)
-    if (!InBox(p, b)) return false;
-  return true;
-}
-
-namespace {
-
 // The part of a-b inside the box for finite ends of which one lies far
 // beyond it.  Where a + t (b - a) runs inside cannot be told from t here (t
 // would need far more than a double's digits), so the crossings of the
@@ -124,18 +114,18 @@ bool CutSegment(WalkPoint& a, WalkPoint& b, const WalkBounds& box) {
 
 void DrawPixelPolyline(DeviceContext& dc, std::span<const WalkPoint> pts,
                        std::vector<TPoint>& pixels, std::vector<WalkPoint>& run) {
-  DrawCutPolyline(dc, pts, kPixelBox, ToPixel, pixels, run);
+  DrawCutPolyline(dc, pts, kPixelBox, BoxPixel, pixels, run);
 }
 
-void DrawPixelSegment(DeviceContext& dc, WalkPoint a, WalkPoint b) {
-  if (!(InBox(a, kPixelBox) && InBox(b, kPixelBox)) && !CutSegment(a, b, kPixelBox)) return;
-  const TPoint seg[2] = {ToPixel(a), ToPixel(b)};
+void DrawCutSegment(DeviceContext& dc, WalkPoint a, WalkPoint b) {
+  if (!CutSegment(a, b, kPixelBox)) return;
+  const TPoint seg[2] = {BoxPixel(a), BoxPixel(b)};
   dc.Polyline(seg, 2);
 }
 
 void DrawPixelEllipse(DeviceContext& dc, WalkPoint lo, WalkPoint hi) {
-  if (!InBox(lo, kPixelBox) || !InBox(hi, kPixelBox)) return;
-  const TPoint a = ToPixel(lo), b = ToPixel(hi);
+  if (!(InBox(lo, kPixelBox) & InBox(hi, kPixelBox))) return;
+  const TPoint a = BoxPixel(lo), b = BoxPixel(hi);
   dc.Ellipse(a.x, a.y, b.x, b.y);
 }
 

@@ -37,13 +37,12 @@ constexpr WalkBounds kPixelBox{-double(kPixelLimit), -double(kPixelLimit), doubl
 // Whether p lies in the box, its edges included (a point that is not a
 // number never does).
 inline bool InBox(WalkPoint p, const WalkBounds& b) {
-  return p.x >= b.minX && p.x <= b.maxX && p.y >= b.minY && p.y <= b.maxY;
+  return (p.x >= b.minX) & (p.x <= b.maxX) & (p.y >= b.minY) & (p.y <= b.maxY);
 }
-bool AllInBox(std::span<const WalkPoint> pts, const WalkBounds& b);
 
-// A point of the box truncated toward zero to a whole pixel (saturating, so
-// that a point outside it cannot overflow).
-inline TPoint ToPixel(WalkPoint p) { return {SaturatePixel(p.x), SaturatePixel(p.y)}; }
+// A point of the pixel box (or of a cut to it) truncated toward zero to a
+// whole pixel: nothing there needs to saturate.
+inline TPoint BoxPixel(WalkPoint p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
 
 // The whole-pixel projection of a ground point (ProjectToScreen) before it
 // saturates, as doubles: x truncated, y the height minus the truncated
@@ -87,20 +86,29 @@ void CutPolyline(std::span<const WalkPoint> pts, const WalkBounds& box,
   flush();
 }
 
+// One Polyline of pixel(p) for each of the points when they all lie inside
+// the box, as ever; false (nothing drawn) when one does not.  pixels is
+// scratch.
+template <class Pixel>
+bool DrawWithinBox(DeviceContext& dc, std::span<const WalkPoint> pts, const WalkBounds& box,
+                   Pixel&& pixel, std::vector<TPoint>& pixels) {
+  const size_t n = pts.size();
+  pixels.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!InBox(pts[i], box)) return false;
+    pixels[i] = pixel(pts[i]);
+  }
+  dc.Polyline(pixels.data(), static_cast<int>(n));
+  return true;
+}
+
 // The polyline through pts as pixel(p) for each point: one Polyline of all
 // of them when they all lie inside the box, as ever; otherwise one Polyline
 // for each run cut to the box.  pixels and run are scratch.
 template <class Pixel>
 void DrawCutPolyline(DeviceContext& dc, std::span<const WalkPoint> pts, const WalkBounds& box,
                      Pixel&& pixel, std::vector<TPoint>& pixels, std::vector<WalkPoint>& run) {
-  const size_t n = pts.size();
-  pixels.resize(n);
-  size_t i = 0;
-  for (; i < n && InBox(pts[i], box); ++i) pixels[i] = pixel(pts[i]);
-  if (i == n) {
-    dc.Polyline(pixels.data(), static_cast<int>(n));
-    return;
-  }
+  if (DrawWithinBox(dc, pts, box, pixel, pixels)) return;
   CutPolyline(pts, box, run, [&](std::span<const WalkPoint> piece) {
     pixels.resize(piece.size());
     for (size_t k = 0; k < piece.size(); ++k) pixels[k] = pixel(piece[k]);
@@ -108,12 +116,17 @@ void DrawCutPolyline(DeviceContext& dc, std::span<const WalkPoint> pts, const Wa
   });
 }
 
-// The same for walk points in pixels, truncated toward zero (ToPixel).
+// The same for walk points in pixels, truncated toward zero (BoxPixel).
 void DrawPixelPolyline(DeviceContext& dc, std::span<const WalkPoint> pts,
                        std::vector<TPoint>& pixels, std::vector<WalkPoint>& run);
 // One two-point Polyline from a to b, cut to the box; nothing when no part
 // of it lies inside.
-void DrawPixelSegment(DeviceContext& dc, WalkPoint a, WalkPoint b);
+void DrawCutSegment(DeviceContext& dc, WalkPoint a, WalkPoint b);
+inline void DrawPixelSegment(DeviceContext& dc, WalkPoint a, WalkPoint b) {
+  if (!(InBox(a, kPixelBox) & InBox(b, kPixelBox))) return DrawCutSegment(dc, a, b);
+  const TPoint seg[2] = {BoxPixel(a), BoxPixel(b)};
+  dc.Polyline(seg, 2);
+}
 // The Ellipse filling the box from lo to hi, when both corners lie inside
 // the pixel box.  A circle that reaches beyond it is left out: it would
 // need a radius of millions of pixels to show in the view, and the map's
