@@ -86,11 +86,11 @@ void DrawTickSeries(DeviceContext& dc, std::span<const WalkPoint> walk,
 bool DrawOffsetLine(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
                     ScreenScratch& scratch);
 // Draws offset, the walk's OffsetWalk by d (screen turn): one Polyline when
-// the walk lies within the pixel box, as ever.  A walk that leaves the box
-// is cut to it first and each run inside is offset on its own, so the
-// parallel near the view is placed from points near the view: a far
-// point's coordinates cannot hold an offset of a few pixels.  The runs' cut
-// ends are squared on the box's edge, far outside any view.
+// it lies within the pixel box, as ever.  Otherwise the walk is cut to the
+// box first and each run inside is offset on its own, so the parallel near
+// the view is placed from points near the view: a far point's coordinates
+// cannot hold an offset of a few pixels.  The runs' cut ends are squared on
+// the box's edge, far outside any view.
 void DrawOffsetPieces(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
                       std::span<const WalkPoint> offset, ScreenScratch& scratch);
 

@@ -134,7 +134,7 @@ namespace {
 // One side of the box as a half-plane: inside, the crossing of a segment
 // with its edge, and the foot of a point on that edge.
 struct Side {
-  int edge;  // as OnEdge
+  int edge;  // 0 left, 1 right, 2 top, 3 bottom
   const WalkBounds& box;
   bool Inside(WalkPoint p) const {
     switch (edge) {

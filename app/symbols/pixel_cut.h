@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -116,11 +115,13 @@ void DrawCutPolyline(DeviceContext& dc, std::span<const WalkPoint> pts, const Wa
   });
 }
 
-// The same for walk points in pixels, truncated toward zero (BoxPixel).
+// DrawCutPolyline for walk points in pixels and the pixel box, truncated
+// toward zero (BoxPixel).
 void DrawPixelPolyline(DeviceContext& dc, std::span<const WalkPoint> pts,
                        std::vector<TPoint>& pixels, std::vector<WalkPoint>& run);
-// One two-point Polyline from a to b, cut to the box; nothing when no part
-// of it lies inside.
+// One two-point Polyline from a to b, cut to the pixel box; nothing when no
+// part of it lies inside.  DrawCutSegment is its part for a segment that
+// leaves the box.
 void DrawCutSegment(DeviceContext& dc, WalkPoint a, WalkPoint b);
 inline void DrawPixelSegment(DeviceContext& dc, WalkPoint a, WalkPoint b) {
   if (!(InBox(a, kPixelBox) & InBox(b, kPixelBox))) return DrawCutSegment(dc, a, b);
@@ -139,10 +140,10 @@ void DrawPixelEllipse(DeviceContext& dc, WalkPoint lo, WalkPoint hi);
 // of the box's edge between where it left and where it came back, and an
 // end outside by its foot on the edge, so every node strictly inside the
 // box crosses the edges of the cut outline above it as often, odd or even,
-// as those of the whole outline.  A point that is not a finite number breaks the outline
-// (its edges cross nothing): the parts between are cut each on its own and
-// kept apart by a point that is not a number.  out gets the cut outline;
-// work is scratch.
+// as those of the whole outline.  A point that is not a finite number
+// breaks the outline (its edges cross nothing): the parts between are cut
+// each on its own and kept apart by a point that is not a number.  out
+// gets the cut outline; work is scratch.
 void CutChain(std::span<const WalkPoint> pts, const WalkBounds& box, std::vector<WalkPoint>& out,
               std::vector<WalkPoint>& work);
 
