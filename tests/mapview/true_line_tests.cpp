@@ -43,44 +43,44 @@ double Det(double a, double b, double c, double d) {
   return std::fma(a, d, -w) + std::fma(-b, c, w);
 }
 
-// The distance of p from the segment a-b, however far a and b lie: the
-// cross product as three determinants of the points themselves (never of
-// their rounded differences), all scaled by a power of two against
-// overflow.
-double SegmentDistance(WalkPoint p, WalkPoint a, WalkPoint b);
+// The length of (x, y), for values that are scaled down.
+double Length(double x, double y) { return std::sqrt(x * x + y * y); }
+
+// Scales p, a and b down by a power of two, 2^k, so that the products of
+// their coordinates cannot overflow; k (0 when they need not).  Up(v, k)
+// scales a distance back.
+int ScaleDown(WalkPoint& p, WalkPoint& a, WalkPoint& b) {
+  const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                             std::fabs(p.x), std::fabs(p.y)});
+  if (!(m > 0x1p400)) return 0;
+  const int k = std::ilogb(m) - 300;
+  for (WalkPoint* q : {&p, &a, &b}) *q = {std::ldexp(q->x, -k), std::ldexp(q->y, -k)};
+  return k;
+}
+double Up(double v, int k) { return k ? std::ldexp(v, k) : v; }
+
+// (b - a) x (p - a) as three determinants of the points themselves, never
+// of their rounded differences (for points scaled down).
+double Cross(WalkPoint p, WalkPoint a, WalkPoint b) {
+  return Det(a.x, a.y, b.x, b.y) + Det(b.x, b.y, p.x, p.y) + Det(p.x, p.y, a.x, a.y);
+}
 
 // The signed distance of p from the line through a and b, positive on the
 // side that turning from a-b towards +x to +y reaches.
 double SideOfLine(WalkPoint p, WalkPoint a, WalkPoint b) {
-  const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
-                             std::fabs(p.x), std::fabs(p.y)});
-  if (m > 0x1p400) {
-    const int k = std::ilogb(m) - 300;
-    auto scaled = [k](WalkPoint q) { return WalkPoint{std::ldexp(q.x, -k), std::ldexp(q.y, -k)}; };
-    return std::ldexp(SideOfLine(scaled(p), scaled(a), scaled(b)), k);
-  }
-  const double cross = Det(a.x, a.y, b.x, b.y) + Det(b.x, b.y, p.x, p.y) + Det(p.x, p.y, a.x, a.y);
-  return cross / std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+  const int k = ScaleDown(p, a, b);
+  return Up(Cross(p, a, b) / Length(b.x - a.x, b.y - a.y), k);
 }
 
+// The distance of p from the segment a-b, however far a and b lie.
 double SegmentDistance(WalkPoint p, WalkPoint a, WalkPoint b) {
-  const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
-                             std::fabs(p.x), std::fabs(p.y)});
-  if (m > 0x1p400) {
-    const int k = std::ilogb(m) - 300;
-    auto scaled = [k](WalkPoint q) { return WalkPoint{std::ldexp(q.x, -k), std::ldexp(q.y, -k)}; };
-    return std::ldexp(SegmentDistance(scaled(p), scaled(a), scaled(b)), k);
-  }
+  const int k = ScaleDown(p, a, b);
   const double ux = b.x - a.x, uy = b.y - a.y;
   const double len2 = ux * ux + uy * uy;
   const double t = ((p.x - a.x) * ux + (p.y - a.y) * uy) / len2;
-  if (!(len2 > 0) || t < 0 || t > 1) {
-    auto dist = [](WalkPoint u, WalkPoint v) {
-      return std::sqrt((u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y));
-    };
-    return std::min(dist(p, a), dist(p, b));
-  }
-  return std::fabs(SideOfLine(p, a, b));
+  if (!(len2 > 0) || t < 0 || t > 1)
+    return Up(std::min(Length(p.x - a.x, p.y - a.y), Length(p.x - b.x, p.y - b.y)), k);
+  return Up(std::fabs(Cross(p, a, b)) / std::sqrt(len2), k);
 }
 
 // The distance of p from a polyline (its segments of finite ends).
