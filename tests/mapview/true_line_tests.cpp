@@ -617,14 +617,16 @@ void ExpectNoFailures(const std::vector<std::string>& failed, size_t cases) {
 
 TEST(TrueLine, EveryLineRowDrawsOnTheViewOnlyNearItsLineHoweverFarItsVertices) {
   size_t cases = 0, shown = 0;
-  ExpectNoFailures(FarFeaturesOfEveryRow(false, cases, shown), cases);
+  const std::vector<std::string> failed = FarFeaturesOfEveryRow(false, cases, shown);
+  ExpectNoFailures(failed, cases);
   // Most of them draw on the view.
   EXPECT_GT(shown, cases / 2) << shown << " of " << cases;
 }
 
 TEST(TrueLine, EveryAreaRowDrawsOnTheViewOnlyNearItsEdgeHoweverFarItsVertices) {
   size_t cases = 0, shown = 0;
-  ExpectNoFailures(FarFeaturesOfEveryRow(true, cases, shown), cases);
+  const std::vector<std::string> failed = FarFeaturesOfEveryRow(true, cases, shown);
+  ExpectNoFailures(failed, cases);
   EXPECT_GT(shown, cases / 2) << shown << " of " << cases;
 }
 
