@@ -9,6 +9,7 @@
 #include "platform/components.h"
 #include "platform/device_context.h"
 #include "platform/text.h"
+#include "symbols/pixel_cut.h"
 
 namespace qv {
 
@@ -62,35 +63,6 @@ int32_t RefillRoadVerticalFromGrid(TROAD& road, const TStringGrid& grid) {
 
 namespace {
 
-// Clips the segment a-b (pixels as doubles) to the box; false when nothing
-// of it lies inside (Liang-Barsky).
-bool ClipToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
-               double y1) {
-  double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  double nax = ax + t0 * dx, nay = ay + t0 * dy;
-  bx = ax + t1 * dx;
-  by = ay + t1 * dy;
-  ax = nax;
-  ay = nay;
-  return std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by);
-}
-
 int32_t RoadCount(const TROAD& road) { return std::clamp(road.hCount, 0, kMaxRoadElements); }
 
 }  // namespace
@@ -99,41 +71,20 @@ int32_t DrawRoad(const TROAD& road, DeviceContext& dc, const ViewState& view, in
                  double metresPerUnit) {
   const int32_t n = RoadCount(road);
   if (n < 2) return 1;
-  // Pixel products (x, and the north product that y is H minus), as doubles.
-  std::vector<double> px(n + 1), pn(n + 1);
-  bool inside = true;
+  // Pixel products (x, and the north product that y is H minus), as doubles,
+  // cut to the image with a margin.
+  std::vector<WalkPoint> products(n);
+  for (int32_t i = 1; i <= n; ++i)
+    products[i - 1] = {ScreenXf(view, road.ipE[i] * metresPerUnit),
+                       (road.ipN[i] * metresPerUnit - view.ViewOriginX) * view.ViewScale};
   constexpr double kMargin = 4096;
-  const double x0 = -kMargin, x1 = W + kMargin, n0 = -kMargin, n1 = H + kMargin;
-  for (int32_t i = 1; i <= n; ++i) {
-    px[i] = ScreenXf(view, road.ipE[i] * metresPerUnit);
-    pn[i] = (road.ipN[i] * metresPerUnit - view.ViewOriginX) * view.ViewScale;
-    if (!(px[i] >= x0 && px[i] <= x1 && pn[i] >= n0 && pn[i] <= n1)) inside = false;
-  }
-  auto pixel = [H](double x, double p) { return TPoint{SaturatePixel(x), H - SaturatePixel(p)}; };
-  std::vector<TPoint> pts;
-  pts.reserve(n);
-  if (inside) {
-    for (int32_t i = 1; i <= n; ++i) pts.push_back(pixel(px[i], pn[i]));
-    dc.Polyline(pts);
-    return 1;
-  }
-  // Some point lies far outside the image: draw the visible pieces.
-  for (int32_t i = 1; i < n; ++i) {
-    double ax = px[i], ap = pn[i], bx = px[i + 1], bp = pn[i + 1];
-    bool clippedStart = !(ax >= x0 && ax <= x1 && ap >= n0 && ap <= n1);
-    if (!ClipToBox(ax, ap, bx, bp, x0, n0, x1, n1)) {
-      dc.Polyline(pts);
-      pts.clear();
-      continue;
-    }
-    if (clippedStart || pts.empty()) {
-      dc.Polyline(pts);
-      pts.clear();
-      pts.push_back(pixel(ax, ap));
-    }
-    pts.push_back(pixel(bx, bp));
-  }
-  dc.Polyline(pts);
+  const WalkBounds box{-kMargin, -kMargin, W + kMargin, H + kMargin};
+  std::vector<TPoint> pixels;
+  std::vector<WalkPoint> run;
+  DrawCutPolyline(
+      dc, products, box,
+      [H](WalkPoint p) { return TPoint{SaturatePixel(p.x), H - SaturatePixel(p.y)}; }, pixels,
+      run);
   return 1;
 }
 

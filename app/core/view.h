@@ -6,8 +6,11 @@
 //   screen y = H - trunc((north - ViewOriginX) * ViewScale)
 //
 // Pixel conversions saturate: a deep zoom or a far point gives a pixel far
-// outside the image, never an overflow.  View operations keep the scale
-// within [kMinViewScale, kMaxViewScale] and never produce a non-finite view.
+// outside the image, never an overflow.  The lines and areas first cut what
+// they draw to the box of kPixelLimit, on its own lines (and the road to the
+// image with a margin: symbols/pixel_cut.h), so none of their pixels
+// saturates.  View operations keep the scale within [kMinViewScale,
+// kMaxViewScale] and never produce a non-finite view.
 #pragma once
 
 #include <cstdint>

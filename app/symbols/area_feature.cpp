@@ -20,6 +20,7 @@
 #include "symbols/feature_dxf.h"
 #include "symbols/fill.h"
 #include "symbols/line_primitives.h"
+#include "symbols/pixel_cut.h"
 #include "symbols/walker.h"
 
 namespace qv {
@@ -109,14 +110,18 @@ class AreaSteps : public StepTarget {
     }
     return lists_.curve;
   }
-  // The walk's x and y apart, for the fill.
-  void FillOutline(std::span<const WalkPoint> walk) {
+  // The walk's x and y apart, for the fill; whether every point lies within
+  // the box.
+  bool FillOutline(std::span<const WalkPoint> walk, const WalkBounds& box = kPixelBox) {
     lists_.fillX.resize(walk.size());
     lists_.fillY.resize(walk.size());
+    bool within = true;
     for (size_t i = 0; i < walk.size(); ++i) {
       lists_.fillX[i] = walk[i].x;
       lists_.fillY[i] = walk[i].y;
+      within &= InBox(walk[i], box);
     }
+    return within;
   }
 
   const TPOLYGON& a_;
@@ -132,7 +137,7 @@ class AreaSteps : public StepTarget {
 // ---- The screen ---------------------------------------------------------------
 
 struct ScreenAreaScratch : AreaScratch {
-  std::vector<TPoint> pixels;
+  std::vector<WalkPoint> cutOutline, cutWork;
   ScreenScratch out;
 };
 
@@ -142,11 +147,9 @@ class ScreenArea final : public AreaSteps {
              std::span<const TPOINT> points, const TPOLYGON& a, ScreenAreaScratch& s)
       : AreaSteps(a, s), dc_(dc), view_(view), H_(H), points_(points), s_(s) {
     s_.vertices.resize(n_);
-    s_.pixels.resize(n_);
     for (int i = 0; i < n_; ++i) {
       const TPOINT& p = points[a.vertices[i]];
       s_.vertices[i] = {ScreenXf(view, p.east), ScreenYf(view, H, p.north)};
-      s_.pixels[i] = ToPixel(s_.vertices[i]);
     }
     clip_ = {W, H};
     bounds_ = WalkBounds{0, 0, double(W), double(H)}.Grown(kViewMargin);
@@ -171,7 +174,7 @@ class ScreenArea final : public AreaSteps {
     if (shape_ == 1 && !Smooth()) VertexPolyline();
     Walk();
   }
-  void VertexPolyline() override { dc_.Polyline(s_.pixels.data(), n_); }
+  void VertexPolyline() override { DrawWalkPolyline(dc_, s_.vertices, s_.out); }
   void Ticks(std::span<const TickSeries> series) override {
     TickWalkOptions o;
     o.turn = kScreenTurn;
@@ -190,35 +193,25 @@ class ScreenArea final : public AreaSteps {
   // An area of three vertices has no parallel.
   void Parallel(double d) override {
     if (n_ == 3) return;
-    if (OffsetWalk(Walk(), d, kScreenTurn, s_.parallel))
-      DrawWalkPolyline(dc_, s_.parallel, s_.out);
-  }
-  void LimitCount(int32_t n) override {
-    AreaSteps::LimitCount(n);
-    s_.pixels.resize(n);
+    const std::span<const WalkPoint> walk = Walk();
+    if (OffsetWalk(walk, d, kScreenTurn, s_.parallel))
+      DrawOffsetPieces(dc_, walk, d, s_.parallel, s_.out);
   }
   // The last parallel's two ends tied to the first two vertices.
   void TiesToEnds() override {
     if (s_.parallel.size() < 2 || n_ < 2) return;
-    const TPoint l0[2] = {ToPixel(s_.parallel.front()), s_.pixels[0]};
-    const TPoint l1[2] = {ToPixel(s_.parallel.back()), s_.pixels[1]};
-    dc_.Polyline(l0, 2);
-    dc_.Polyline(l1, 2);
+    DrawPixelSegment(dc_, s_.parallel.front(), s_.vertices[0]);
+    DrawPixelSegment(dc_, s_.parallel.back(), s_.vertices[1]);
   }
   const FigureBox* FigureView() const override { return &box_; }
   // A figure's polylines and circles in the order of its steps, so a
   // white-filled circle covers only what was drawn before it.
   void Polylines(const FigurePaths& paths) override {
     for (int i = 0; i < paths.Count(); ++i) {
-      if (paths.IsCircle(i)) {
-        const TPoint lo = ToPixel(paths.At(i)[0]), hi = ToPixel(paths.At(i)[1]);
-        dc_.Ellipse(lo.x, lo.y, hi.x, hi.y);
-        continue;
-      }
-      const WalkPoint* p = paths.At(i);
-      s_.out.pixels.resize(paths.Size(i));
-      for (int k = 0; k < paths.Size(i); ++k) s_.out.pixels[k] = ToPixel({p[k].x, p[k].y});
-      dc_.Polyline(s_.out.pixels.data(), paths.Size(i));
+      if (paths.IsCircle(i))
+        DrawPixelEllipse(dc_, paths.At(i)[0], paths.At(i)[1]);
+      else
+        DrawWalkPolyline(dc_, {paths.At(i), static_cast<size_t>(paths.Size(i))}, s_.out);
     }
   }
   // A circle whose vertices make none is drawn as a polyline.
@@ -241,10 +234,19 @@ class ScreenArea final : public AreaSteps {
   }
 
   // The fill symbols inside the outline, near the view, at their unrounded
-  // pixels.
+  // pixels.  An outline that leaves the pixel box is cut to it (CutChain)
+  // and the lattice kept to the box, so the nodes near the view are placed
+  // and told inside as by the whole outline however far its points lie.
   void Fill(int32_t symbol) {
-    FillOutline(Walk());
-    const FillLattice l = MakeFillLattice(s_.fillX, s_.fillY, kScreenFillDx, kScreenFillDy);
+    const std::span<const WalkPoint> walk = Walk();
+    const bool within = FillOutline(walk);
+    const FillLattice l = MakeFillLatticeWithin(s_.fillX, s_.fillY, kScreenFillDx, kScreenFillDy,
+                                                kPixelBox.minX, kPixelBox.minY, kPixelBox.maxX,
+                                                kPixelBox.maxY);
+    if (!within) {
+      CutChain(walk, kPixelBox, s_.cutOutline, s_.cutWork);
+      FillOutline(s_.cutOutline);
+    }
     const FillWindow win = FillWindowWithin(l, box_.minX, box_.minY, box_.maxX, box_.maxY);
     ForEachFillNode(l, win, s_.fillX, s_.fillY, s_.cuts,
                     [&](double x, double y) { DrawPointSymbol(dc_, x, y, symbol); });
@@ -254,12 +256,11 @@ class ScreenArea final : public AreaSteps {
   bool Circle() {
     if (Shape() != 2) return false;
     if (circle_ == 0) {
-      // The integer projection of the first three vertices.
+      // The whole-pixel projection of the first three vertices.
       WalkPoint p[3];
       for (int i = 0; i < 3; ++i) {
         const TPOINT& q = points_[a_.vertices[i]];
-        const TPoint t = ProjectToScreen(view_, H_, q.north, q.east);
-        p[i] = {double(t.x), double(t.y)};
+        p[i] = WholePixel(view_, H_, q.north, q.east);
       }
       Circle3 c;
       if (!CircleThrough(p[0], p[1], p[2], c)) {

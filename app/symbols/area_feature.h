@@ -19,11 +19,12 @@
 // any other area, and a circle whose first three vertices are collinear or
 // coincident, is its vertex polyline.
 //
-// Screen: vertices are projected without rounding and truncated when drawn
-// (saturating); w is the width in pixels.  Ticks are walked per segment
-// clipped to the view; dashes, hatches and the fill are made only near the
-// view (the fill's lattice anchored at the outline's box as ever), so a deep
-// zoom costs what the view shows.
+// Screen: vertices are projected without rounding and truncated when drawn,
+// cut to the pixel box first (symbols/pixel_cut.h); w is the width in
+// pixels.  Ticks are walked per segment clipped to the view; dashes, hatches
+// and the fill are made only near the view (the fill's lattice anchored at
+// the outline's box as ever, its outline cut to the pixel box where it
+// leaves it), so a deep zoom costs what the view shows.
 //
 // DXF: u = DxfOutputScale x 0.001; the context's DxfPolylineWidth becomes
 // the area's width and DxfLinetypeName the row's code ("BYLAYER" for code 0

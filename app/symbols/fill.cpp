@@ -7,25 +7,13 @@
 
 namespace qv {
 
-FillLattice MakeFillLattice(std::span<const double> xs, std::span<const double> ys, double dx,
-                            double dy) {
+namespace {
+
+// The lattice over the box [minX, maxX] x [minY, maxY]; empty where it is
+// not finite.
+FillLattice LatticeOver(double minX, double minY, double maxX, double maxY, double dx, double dy,
+                        double shift) {
   FillLattice l;
-  const size_t n = std::min(xs.size(), ys.size());
-  if (n < 2) return l;
-  double shift = 0;
-  if (dx < 0) {
-    shift = std::fabs(dx * 0.5);
-    dx = std::fabs(dx);
-  }
-  if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy)) return l;
-  // The box of every point but the last.
-  double minX = 999999999.0, minY = 999999999.0, maxX = -999999999.0, maxY = -999999999.0;
-  for (size_t i = 0; i + 1 < n; ++i) {
-    minX = std::min(minX, xs[i]);
-    maxX = std::max(maxX, xs[i]);
-    minY = std::min(minY, ys[i]);
-    maxY = std::max(maxY, ys[i]);
-  }
   const double nx = std::trunc((maxX - minX) / dx), ny = std::trunc((maxY - minY) / dy);
   if (!std::isfinite(nx) || !std::isfinite(ny) || nx < 0 || ny < 0) return l;
   l.dx = dx;
@@ -36,6 +24,50 @@ FillLattice MakeFillLattice(std::span<const double> xs, std::span<const double> 
   l.lastColumn = nx;
   l.lastRow = ny;
   return l;
+}
+
+// The spacings of a lattice (false: no lattice) and the box of every
+// outline point but the last.
+bool LatticeBox(std::span<const double> xs, std::span<const double> ys, double& dx, double& dy,
+                double& shift, double box[4]) {
+  const size_t n = std::min(xs.size(), ys.size());
+  if (n < 2) return false;
+  shift = 0;
+  if (dx < 0) {
+    shift = std::fabs(dx * 0.5);
+    dx = std::fabs(dx);
+  }
+  if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+  double minX = 999999999.0, minY = 999999999.0, maxX = -999999999.0, maxY = -999999999.0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    minX = std::min(minX, xs[i]);
+    maxX = std::max(maxX, xs[i]);
+    minY = std::min(minY, ys[i]);
+    maxY = std::max(maxY, ys[i]);
+  }
+  box[0] = minX, box[1] = minY, box[2] = maxX, box[3] = maxY;
+  return true;
+}
+
+}  // namespace
+
+FillLattice MakeFillLattice(std::span<const double> xs, std::span<const double> ys, double dx,
+                            double dy) {
+  double shift, b[4];
+  if (!LatticeBox(xs, ys, dx, dy, shift, b)) return {};
+  return LatticeOver(b[0], b[1], b[2], b[3], dx, dy, shift);
+}
+
+FillLattice MakeFillLatticeWithin(std::span<const double> xs, std::span<const double> ys,
+                                  double dx, double dy, double x0, double y0, double x1,
+                                  double y1) {
+  double shift, b[4];
+  if (!LatticeBox(xs, ys, dx, dy, shift, b)) return {};
+  // The first column at or before x0, the first even row at or before y0
+  // (fmod is exact: only the difference from a far anchor is rounded).
+  const double minX = b[0] < x0 ? x0 - std::fmod(x0 - b[0], dx) : b[0];
+  const double minY = b[1] < y0 ? y0 - std::fmod(y0 - b[1], 2 * dy) : b[1];
+  return LatticeOver(minX, minY, std::min(b[2], x1), std::min(b[3], y1), dx, dy, shift);
 }
 
 FillWindow WholeFillWindow(const FillLattice& l) {

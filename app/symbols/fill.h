@@ -48,6 +48,17 @@ struct FillLattice {
 FillLattice MakeFillLattice(std::span<const double> xs, std::span<const double> ys, double dx,
                             double dy);
 
+// The same lattice with its nodes kept to those within the box [x0, x1] x
+// [y0, y1]: where the outline reaches beyond the box, the lattice is
+// anchored anew at its first column at or before x0 (its first even row at
+// or before y0, so the even rows stay the shifted ones) and ends at the
+// box, so the nodes near the box keep their places, to the rounding of the
+// far anchor, however far the outline reaches.  The lattice of
+// MakeFillLattice when the outline's box lies within it.
+FillLattice MakeFillLatticeWithin(std::span<const double> xs, std::span<const double> ys,
+                                  double dx, double dy, double x0, double y0, double x1,
+                                  double y1);
+
 // A range of column and row indices (inclusive) of a lattice.
 struct FillWindow {
   double firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;

@@ -7,8 +7,9 @@
 // what a symbol body adjusts (shape, count, width) is a local value of the
 // call.
 //
-// Screen: the vertices are projected to whole pixels (saturating), w is the
-// width in pixels, u is 5 pixels; rows 0..277 run their body
+// Screen: the vertices are projected to whole pixels (what leaves the pixel
+// limit cut to it, symbols/pixel_cut.h), w is the width in pixels, u is 5
+// pixels; rows 0..277 run their body
 // (DrawLineRow), any other row, and a row without a body, draws the plain
 // base line by shape.
 //

@@ -13,38 +13,42 @@ namespace qv {
 // ---- Screen back end --------------------------------------------------------
 
 void DrawWalkPolyline(DeviceContext& dc, std::span<const WalkPoint> walk, ScreenScratch& scratch) {
-  scratch.pixels.resize(walk.size());
-  for (size_t i = 0; i < walk.size(); ++i) scratch.pixels[i] = ToPixel(walk[i]);
-  dc.Polyline(scratch.pixels.data(), static_cast<int>(scratch.pixels.size()));
+  DrawPixelPolyline(dc, walk, scratch.pixels, scratch.cut);
 }
 
 void DrawDashPattern(DeviceContext& dc, std::span<const WalkPoint> walk, double a, double b,
                      const DashWalkOptions& options) {
-  WalkDashes(walk, a, b, options, [&](WalkPoint from, WalkPoint to) {
-    const TPoint seg[2] = {ToPixel(from), ToPixel(to)};
-    dc.Polyline(seg, 2);
-  });
+  WalkDashes(walk, a, b, options,
+             [&](WalkPoint from, WalkPoint to) { DrawPixelSegment(dc, from, to); });
 }
 
 void DrawTickSeries(DeviceContext& dc, std::span<const WalkPoint> walk,
                     std::span<const TickSeries> series, const TickWalkOptions& options) {
   for (const TickSeries& s : series)
     WalkTicks(walk, s, options, [&](const TickMark& k) {
-      if (k.circle) {
-        dc.Ellipse(SaturatePixel(k.b.x - k.radius), SaturatePixel(k.b.y - k.radius),
-                   SaturatePixel(k.b.x + k.radius), SaturatePixel(k.b.y + k.radius));
-      } else {
-        const TPoint seg[2] = {ToPixel(k.b), ToPixel(k.t)};
-        dc.Polyline(seg, 2);
-      }
+      if (k.circle)
+        DrawPixelEllipse(dc, {k.b.x - k.radius, k.b.y - k.radius},
+                         {k.b.x + k.radius, k.b.y + k.radius});
+      else
+        DrawPixelSegment(dc, k.b, k.t);
     });
 }
 
 bool DrawOffsetLine(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
                     ScreenScratch& scratch) {
   if (!OffsetWalk(walk, d, kScreenTurn, scratch.points)) return false;
-  DrawWalkPolyline(dc, scratch.points, scratch);
+  DrawOffsetPieces(dc, walk, d, scratch.points, scratch);
   return true;
+}
+
+void DrawOffsetPieces(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
+                      std::span<const WalkPoint> offset, ScreenScratch& scratch) {
+  // An offset line within the box was placed from points that hold it.
+  if (DrawWithinBox(dc, offset, kPixelBox, BoxPixel, scratch.pixels)) return;
+  CutPolyline(walk, kPixelBox, scratch.walkRun, [&](std::span<const WalkPoint> run) {
+    if (OffsetWalk(run, d, kScreenTurn, scratch.runOffset))
+      DrawWalkPolyline(dc, scratch.runOffset, scratch);
+  });
 }
 
 // ---- DXF back end ------------------------------------------------------------
@@ -195,20 +199,35 @@ std::span<const WalkPoint> LineCurve::Walk() {
 
 ScreenLine::ScreenLine(DeviceContext& dc, const ViewState& view, int viewHeight, int viewWidth,
                        std::span<const TPOINT> points, const TLINE& line, ScreenLineScratch& s)
-    : dc_(dc), line_(line), s_(s), n_(line.count), shape_(line.shape) {
-  s_.pixels.resize(n_);
+    : dc_(dc), line_(line), s_(s), n_(line.count), shape_(line.shape), height_(viewHeight) {
+  s_.products.resize(n_);
   s_.walk.Begin(shape_, false);
   s_.walk.vertices.resize(n_);
   s_.pixelWalk.resize(n_);
   for (int i = 0; i < n_; ++i) {
     const TPOINT& p = points[line.vertices[i]];
-    s_.pixels[i] = ProjectToScreen(view, viewHeight, p.north, p.east);
-    s_.walk.vertices[i] = {ScreenXf(view, p.east), ScreenYf(view, viewHeight, p.north)};
-    s_.pixelWalk[i] = {double(s_.pixels[i].x), double(s_.pixels[i].y)};
+    // The pixel products: x, and the north product y is the height minus.
+    const double x = ScreenXf(view, p.east), n = (p.north - view.ViewOriginX) * view.ViewScale;
+    s_.products[i] = {x, n};
+    s_.walk.vertices[i] = {x, viewHeight - n};
+    s_.pixelWalk[i] = {std::trunc(x), viewHeight - std::trunc(n)};
   }
   w = line.width * view.ViewScale;
   viewScale_ = view.ViewScale;
   bounds_ = ViewWalkBounds(std::max(viewWidth, dc.Width()), std::max(viewHeight, dc.Height()));
+}
+
+void ScreenLine::VertexPolyline() {
+  // Within the limit, the whole pixels of ProjectToScreen, as ever (its
+  // products saturate, not its pixels, and within the limit none does).  A
+  // line that leaves it is cut as its whole-pixel walk, on the same lines
+  // as its decorations and its curve.
+  const int H = height_;
+  auto pixel = [H](WalkPoint p) {
+    return TPoint{static_cast<int>(p.x), H - static_cast<int>(p.y)};
+  };
+  if (!DrawWithinBox(dc_, s_.products, kPixelBox, pixel, s_.out.pixels))
+    DrawWalkPolyline(dc_, s_.pixelWalk, s_.out);
 }
 
 TickWalkOptions ScreenLine::TickOptions() const {
@@ -299,7 +318,7 @@ bool ScreenLine::DrawParallel(double d) { return DrawOffsetLine(dc_, Walk(), d, 
 bool ScreenLine::DrawSmoothCurve(int flag) {
   if (n_ < 2) return false;
   if (n_ <= 3) {
-    dc_.Polyline(s_.pixels.data(), n_);
+    VertexPolyline();
     return true;
   }
   s_.walk.Smooth();
@@ -318,7 +337,7 @@ void ScreenLine::DrawBaseLine() {
     DrawSmoothCurve(0);
   } else if (shape_ == 2 && DrawArc3P(0)) {
   } else {
-    dc_.Polyline(s_.pixels.data(), n_);
+    VertexPolyline();
   }
 }
 

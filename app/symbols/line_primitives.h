@@ -46,6 +46,7 @@
 #include "core/view.h"
 #include "platform/device_context.h"
 #include "symbols/dxf_entities.h"
+#include "symbols/pixel_cut.h"
 #include "symbols/walker.h"
 
 namespace qv {
@@ -61,16 +62,19 @@ struct TPOINT;
 // between calls).
 struct ScreenScratch {
   std::vector<TPoint> pixels;
-  std::vector<WalkPoint> points;
+  std::vector<WalkPoint> points, cut, walkRun, runOffset;
 };
 
-// A walk point truncated toward zero to a whole pixel (saturating).
-inline TPoint ToPixel(WalkPoint p) { return {SaturatePixel(p.x), SaturatePixel(p.y)}; }
+// Everything the screen back end draws becomes pixels through the cut of
+// symbols/pixel_cut.h: truncated toward zero where it lies within the pixel
+// box, cut to the box where it leaves it.
 
 // One Polyline through the walk points, each truncated toward zero.
 void DrawWalkPolyline(DeviceContext& dc, std::span<const WalkPoint> walk, ScreenScratch& scratch);
 // Dash a, gap b along the walk (WalkDashes): every piece a two-point
-// Polyline with its ends truncated toward zero.
+// Polyline with its ends truncated toward zero.  The pattern is laid along
+// the walk's own segments and only then are its pieces cut: a cut never
+// moves or restarts it.
 void DrawDashPattern(DeviceContext& dc, std::span<const WalkPoint> walk, double a, double b,
                      const DashWalkOptions& options);
 // The tick series along the walk (WalkTicks): a stroke is a two-point
@@ -78,9 +82,17 @@ void DrawDashPattern(DeviceContext& dc, std::span<const WalkPoint> walk, double 
 void DrawTickSeries(DeviceContext& dc, std::span<const WalkPoint> walk,
                     std::span<const TickSeries> series, const TickWalkOptions& options);
 // The offset line (OffsetWalk, screen turn) as one Polyline; false when d is
-// 0 (nothing drawn).
+// 0 (nothing drawn).  See DrawOffsetPieces.
 bool DrawOffsetLine(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
                     ScreenScratch& scratch);
+// Draws offset, the walk's OffsetWalk by d (screen turn): one Polyline when
+// it lies within the pixel box, as ever.  Otherwise the walk is cut to the
+// box first and each run inside is offset on its own, so the parallel near
+// the view is placed from points near the view: a far point's coordinates
+// cannot hold an offset of a few pixels.  The runs' cut ends are squared on
+// the box's edge, far outside any view.
+void DrawOffsetPieces(DeviceContext& dc, std::span<const WalkPoint> walk, double d,
+                      std::span<const WalkPoint> offset, ScreenScratch& scratch);
 
 // Smallest tick spacing and dash period drawn on the screen, in pixels;
 // below it a series would only fill a band pixel by pixel.
@@ -167,7 +179,7 @@ class LineCurve {
 // ---- One line on the screen -----------------------------------------------
 
 struct ScreenLineScratch {
-  std::vector<TPoint> pixels;          // the whole-pixel vertices
+  std::vector<WalkPoint> products;     // the vertices' pixel products (x, north product)
   std::vector<WalkPoint> pixelWalk;    // the whole-pixel vertices as walk points
   LineCurve walk;                      // the vertices projected without rounding
   ScreenScratch out;
@@ -187,10 +199,11 @@ class ScreenLine {
   // n: the vertex count; shape: as drawn (EffectiveLineShape).
   int n() const { return n_; }
   int32_t shape() const { return shape_; }
-  // Vertex i (1-based) in whole pixels, and projected without rounding.
-  TPoint Vertex(int i) const { return s_.pixels[i - 1]; }
+  // Vertex i (1-based) projected without rounding.
   WalkPoint VertexF(int i) const { return s_.walk.vertices[i - 1]; }
-  std::span<const TPoint> Pixels() const { return s_.pixels; }
+  // The Polyline through the whole-pixel vertices (ProjectToScreen); a line
+  // whose pixel products leave the pixel box is cut to it.
+  void VertexPolyline();
 
   // Working values: w = width x ViewScale (a row may change it for its own
   // drawing), u = 5 pixels.
@@ -231,6 +244,10 @@ class ScreenLine {
   bool MayShow(std::span<const Step> steps);
   // One Polyline through walk points, truncated toward zero.
   void Polyline(std::span<const WalkPoint> pts) { DrawWalkPolyline(dc_, pts, s_.out); }
+  // The parallel offset, the walk's OffsetWalk by d (DrawOffsetPieces).
+  void Parallel(std::span<const WalkPoint> walk, double d, std::span<const WalkPoint> offset) {
+    DrawOffsetPieces(dc_, walk, d, offset, s_.out);
+  }
   // The work bound of the decorations (the view plus a margin).
   const WalkBounds& Bounds() const { return bounds_; }
   TickWalkOptions TickOptions() const;
@@ -242,6 +259,7 @@ class ScreenLine {
   ScreenLineScratch& s_;
   int n_ = 0;
   int32_t shape_ = 0;
+  int height_ = 0;
   WalkBounds bounds_;
   double viewScale_ = 1;
 };

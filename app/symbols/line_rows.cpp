@@ -478,23 +478,19 @@ class ScreenLineSteps : public StepTarget {
   int32_t VertexCount() const override { return n_; }
   void BaseLine() override { l_.DrawBaseLine(); }
   void CurvePoints() override { l_.CurvePointsOnly(); }
-  void VertexPolyline() override {
-    l_.dc().Polyline(l_.Pixels().data(), static_cast<int>(l_.Pixels().size()));
-  }
+  void VertexPolyline() override { l_.VertexPolyline(); }
   void Ticks(std::span<const TickSeries> series) override {
     DrawTickSeries(l_.dc(), Walk(), series, l_.TickOptions());
   }
   // As the line's DrawParallel, keeping the offset line's points for the ties.
   void Parallel(double d) override {
-    if (OffsetWalk(Walk(), d, kScreenTurn, last_)) l_.Polyline(last_);
+    const std::span<const WalkPoint> walk = Walk();
+    if (OffsetWalk(walk, d, kScreenTurn, last_)) l_.Parallel(walk, d, last_);
   }
   void LimitCount(int32_t n) override { n_ = std::min(n_, n); }
   void TiesToEnds() override {
     if (last_.size() < 2) return;
-    for (int i = 0; i < 2; ++i) {
-      const TPoint p[2] = {ToPixel(last_[i]), ToPixel(l_.VertexF(i + 1))};
-      l_.dc().Polyline(p, 2);
-    }
+    for (int i = 0; i < 2; ++i) DrawPixelSegment(l_.dc(), last_[i], l_.VertexF(i + 1));
   }
   bool FigureVertices(int n, WalkPoint* out) override {
     if (n_ < n) return false;
@@ -505,8 +501,7 @@ class ScreenLineSteps : public StepTarget {
   void Polylines(const FigurePaths& p) override {
     for (int i = 0; i < p.Count(); ++i) {
       if (p.IsCircle(i)) {
-        const TPoint a = ToPixel(p.At(i)[0]), b = ToPixel(p.At(i)[1]);
-        l_.dc().Ellipse(a.x, a.y, b.x, b.y);
+        DrawPixelEllipse(l_.dc(), p.At(i)[0], p.At(i)[1]);
       } else {
         l_.Polyline(AsWalk(p, i));
       }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/geometry.h"
+#include "symbols/pixel_cut.h"
 
 namespace qv {
 
@@ -17,6 +18,9 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 namespace walk_detail {
 
 bool ClipToView(WalkPoint& a, WalkPoint& b, const ViewClip& v) {
+  // Cut to the pixel box first: the view's clip places its ends from the
+  // segment's slope and an end, which a far end's coordinates would swamp.
+  if (!(InBox(a, kPixelBox) && InBox(b, kPixelBox)) && !CutSegment(a, b, kPixelBox)) return false;
   return ClipSegmentToView(a.x, a.y, b.x, b.y, v.width, v.height) == 0;
 }
 

@@ -84,9 +84,9 @@ WalkBounds ViewWalkBounds(int width, int height);
 bool ClipWalkRange(WalkPoint o, WalkPoint d, const WalkBounds& box, double& t0, double& t1);
 
 // The areas' screen tick rule: each segment is first clipped to the view of
-// width x height pixels (ClipSegmentToView); a segment that is not visible
-// is skipped and keeps the phase, a visible one is walked from its clipped
-// start.
+// width x height pixels (ClipSegmentToView, after the cut to the pixel box
+// of symbols/pixel_cut.h); a segment that is not visible is skipped and
+// keeps the phase, a visible one is walked from its clipped start.
 struct ViewClip {
   int width = 0, height = 0;
 };

@@ -65,13 +65,17 @@ TEST_F(LineFrames, PlainBodyByShapeOnTheScreen) {
   Draw(PixelLine({{0, 0}, {10, 10}}, 2));
   EXPECT_EQ(dc.calls,
             (std::vector<std::string>{"Polyline 0,0 10,10 20,0", "Polyline 0,0 10,10"}));
-  // Whole pixels, truncated toward zero, saturated far away (drawn on a
-  // device context without a surface size, which leaves no line out).
+  // Whole pixels, truncated toward zero (y is H less the truncated north
+  // product).  A segment that leaves the pixel limit ends where it crosses
+  // it, on its own line (slope 4/3 here); a line wholly beyond the limit
+  // draws nothing (drawn on a device context without a surface size, which
+  // leaves no line out).
   RecordingDC unsized(0, 0);
+  DrawLineFeature(unsized, view, H, W, map.PointArray,
+                  PixelLine({{100.5, 200.5}, {300000100.5, 400000200.5}}));
   view.ViewScale = 1e6;
   DrawLineFeature(unsized, view, H, W, map.PointArray, PixelLine({{0.5, 0.5}, {1e9, 0.5}}));
-  EXPECT_EQ(unsized.calls,
-            std::vector<std::string>{"Polyline 500000,-16776771 16777216,-16776771"});
+  EXPECT_EQ(unsized.calls, std::vector<std::string>{"Polyline 100,201 12582861,16777215"});
 }
 
 TEST_F(LineFrames, LinesThatCannotTouchTheSurfaceAreLeftOutAndWidthScalesWithTheView) {

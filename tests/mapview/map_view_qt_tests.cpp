@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "qt/symbol_page.h"
 #include "support/project_generator.h"
 #include "support/test_support.h"
+#include "symbols/area_rows.h"
 #include "symbols/feature_draw.h"
+#include "symbols/line_feature.h"
 
 namespace qv {
 namespace {
@@ -104,6 +107,170 @@ TEST_F(MapWindow, ZoomWindowBandAndZoom) {
   QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(200, 150));
   EXPECT_DOUBLE_EQ(form.st().view.ViewScale, 746.0 / 100);  // the width limits
   EXPECT_EQ(Pixel(150, 100), kWhite);
+}
+
+// A plain line at 30 degrees and an area's edge at -50 degrees through the
+// view at 1e5 and 1e6 pixels a metre, their vertices 1.5 to 2 km away (1.5e8
+// to 2e9 pixels, far beyond the pixel limit), draw the pixels the same
+// features draw with their vertices moved along them to 10 m (within the
+// limit), to a pixel where the rounding differs.  With QV_SYMBOL_PAGE=DIR
+// the pictures are kept.
+TEST_F(MapWindow, FarVerticesDrawThePixelsOfVerticesMovedAlongTheirLinesNearer) {
+  MapModel& m = form.st().map;
+  const double n0 = 3400123.4567, e0 = 500234.5678;  // the view's middle
+  // A ground point `along` metres from (n, e) at `degrees` from east.
+  auto at = [](double n, double e, double along, double degrees) {
+    const double r = degrees * 3.14159265358979 / 180;
+    TPOINT p;
+    p.north = n + along * std::sin(r);
+    p.east = e + along * std::cos(r);
+    return p;
+  };
+  auto picture = [&](double scale, double reach) {
+    m = MapModel{};
+    const double s1 = 120 / scale, s2 = 70 / scale;  // the line's and the edge's offsets
+    auto add = [&](TPOINT p) {
+      m.PointArray[++m.PointLast] = p;
+      return m.PointLast;
+    };
+    TLINE& l = m.LineArray[++m.LineLast];
+    l.symbol = kLineRowCount;
+    l.count = 2;
+    l.vertices = {add(at(n0 + s2, e0 + s1, -reach, 30)), add(at(n0 + s2, e0 + s1, 1.3 * reach, 30))};
+    TPOLYGON& a = m.PolygonArray[++m.PolygonLast];
+    a.symbol = kAreaRowCount;
+    a.fillSymbol = -1;
+    a.count = 4;
+    const int32_t first = add(at(n0 - s2, e0 - s1, -1.2 * reach, -50));
+    a.vertices = {first, add(at(n0 - s2, e0 - s1, reach, -50)), add(at(n0 - s2, e0 - s1, reach, 40)),
+                  first};
+    ViewState& v = form.st().view;
+    v.ViewScale = scale;
+    v.ViewOriginX = n0 - 445 / (2 * scale);
+    v.ViewOriginY = e0 - 746 / (2 * scale);
+    form.RedrawMapView();
+    return image->dc().Image().copy();
+  };
+  for (double scale : {1e5, kMaxViewScale}) {
+    const QImage far = picture(scale, 1500), near = picture(scale, 10);
+    const std::string tag = std::to_string(static_cast<int>(scale));
+    test::KeepSymbolPage(far, "far_vertices_" + tag + ".png");
+    test::KeepSymbolPage(near, "near_vertices_" + tag + ".png");
+    // Every drawn pixel of one picture has one within a pixel in the other.
+    auto strays = [](const QImage& a, const QImage& b, int& drawn) {
+      int stray = 0;
+      drawn = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+          if (a.pixel(x, y) == kWhite) continue;
+          ++drawn;
+          bool close = false;
+          for (int dy = -1; dy <= 1 && !close; ++dy)
+            for (int dx = -1; dx <= 1 && !close; ++dx) {
+              const int u = x + dx, w = y + dy;
+              close = u >= 0 && w >= 0 && u < b.width() && w < b.height() && b.pixel(u, w) != kWhite;
+            }
+          stray += !close;
+        }
+      return stray;
+    };
+    int drawnFar = 0, drawnNear = 0;
+    EXPECT_EQ(strays(far, near, drawnFar), 0) << scale;
+    EXPECT_EQ(strays(near, far, drawnNear), 0) << scale;
+    // Both cross the whole view.
+    EXPECT_GT(drawnNear, 746 + 445) << scale;
+    EXPECT_NEAR(drawnFar, drawnNear, drawnNear / 50) << scale;
+  }
+}
+
+// What a user met: a straight line 2 km long at 30 degrees, a dashed line
+// crossing it and a large filled area, zoomed with the zoom-window tool
+// four times towards a spot in the area 7 m from the nearest line (about 20
+// micrometres a pixel).  The view shows the area's fill and nothing else:
+// the same pixels as the area alone.  With QV_SYMBOL_PAGE=DIR the picture is
+// kept, and one of lines and areas of many rows leaving the view in every
+// direction at the same zoom.
+TEST_F(MapWindow, ZoomedFourTimesNearALineTheViewShowsOnlyTheFill) {
+  MapModel& m = form.st().map;
+  const double n0 = 3400000.25, e0 = 500000.75;
+  auto at = [](TPOINT from, double along, double degrees) {
+    const double r = degrees * 3.14159265358979 / 180;
+    TPOINT p;
+    p.north = from.north + along * std::sin(r);
+    p.east = from.east + along * std::cos(r);
+    return p;
+  };
+  auto add = [&](TPOINT p) {
+    m.PointArray[++m.PointLast] = p;
+    m.Extents.Widen(p.north, p.east);
+    return m.PointLast;
+  };
+  auto line = [&](int32_t symbol, std::vector<int32_t> vertices) {
+    TLINE& l = m.LineArray[++m.LineLast];
+    l.symbol = symbol;
+    l.width = 0.5;
+    l.count = static_cast<int32_t>(vertices.size());
+    l.vertices = std::move(vertices);
+  };
+  auto area = [&](int32_t symbol, int32_t fill, std::vector<int32_t> vertices) {
+    TPOLYGON& a = m.PolygonArray[++m.PolygonLast];
+    a.symbol = symbol;
+    a.fillSymbol = fill;
+    a.width = 0.5;
+    a.count = static_cast<int32_t>(vertices.size());
+    a.vertices = std::move(vertices);
+  };
+  const TPOINT start{}, origin = at(at(start, n0, 90), e0, 0);
+  line(0, {add(origin), add(at(origin, 2000, 30))});
+  const TPOINT middle = at(origin, 1000, 30);
+  line(47, {add(at(middle, -600, 120)), add(at(middle, 600, 120))});
+  const TPOINT c0 = at(origin, 1500, 225), c1 = at(c0, 4000, 0), c2 = at(c1, 4000, 90);
+  const int32_t a0 = add(c0);
+  area(kAreaRowCount, 120, {a0, add(c1), add(c2), add(at(c0, 4000, 90)), a0});
+  const TPOINT spot = at(at(origin, 700, 30), 7, -60);
+  form.FitViewToExtents();
+  form.RedrawMapView();
+  const ViewState& v = form.st().view;
+  for (int k = 0; k < 4; ++k) {
+    const int x = static_cast<int>(ScreenXf(v, spot.east));
+    const int y = static_cast<int>(ScreenYf(v, 445, spot.north));
+    Click("ToolButton4");
+    QTest::mousePress(image, Qt::LeftButton, {}, QPoint(x - 12, y - 7));
+    Drag({QPoint(x + 12, y + 7)});
+    QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(x + 12, y + 7));
+  }
+  EXPECT_GT(v.ViewScale, 4e4);
+  EXPECT_LT(v.ViewScale, 1e5);
+  const QImage all = image->dc().Image().copy();
+  m.LineLast = -1;
+  form.RedrawMapView();
+  const QImage fill = image->dc().Image().copy();
+  test::KeepSymbolPage(all, "zoomed_near_a_line.png");
+  int dark = 0;
+  for (int y = 1; y < 444; ++y)
+    for (int x = 1; x < 745; ++x) dark += fill.pixel(x, y) != kWhite;
+  EXPECT_GT(dark, 1000);
+  EXPECT_TRUE(all == fill);
+  // For looking: lines of many rows and edges of areas of others from far
+  // beyond the limit, through the view and out of it in every direction.
+  m.LineLast = -1;
+  m.PolygonLast = -1;
+  const int32_t lineRows[] = {0, 3, 7, 31, 45, 47, 49, 60, 117, 200};
+  const int32_t areaRows[] = {6, 31, 36, 7};
+  const double px = 1 / v.ViewScale;  // a pixel in metres
+  for (int i = 0; i < 14; ++i) {
+    const double angle = i * 360.0 / 14 + 7;
+    const TPOINT through = at(spot, (i % 5 - 2) * 70 * px, angle + 90);
+    const int32_t first = add(at(through, -1500, angle)), second = add(at(through, 900, angle));
+    if (i < 10) {
+      line(lineRows[i], {first, second, add(at(through, 1700, angle + 20))});
+    } else {
+      const TPOINT far = at(at(through, 900, angle), 1200, angle + 100);
+      area(areaRows[i - 10], -1, {first, second, add(far), first});
+    }
+  }
+  form.RedrawMapView();
+  test::KeepSymbolPage(image->dc().Image(), "zoomed_many_rows.png");
 }
 
 // The real window whose open dialog answers with a file and whose messages
