@@ -31,7 +31,8 @@ void CheckCells(const TStringGrid& g, int cols, size_t maxBytes) {
     for (int c = 0; c < cols; ++c) Check(g.Cell(c, r).size() <= maxBytes);
 }
 
-// Named rows of a point grid, as a read-write-read round trip must keep them.
+// Named rows of a point grid, as a read-write-read round trip must keep them
+// (an empty coordinate or elevation is written as 0, into the file only).
 void CheckPointRoundTrip(TStringGrid& grid, int order,
                          void (*write)(TStringGrid&, int, TStringList&),
                          void (*read)(const TStringList&, TStringGrid&, int)) {
@@ -43,7 +44,10 @@ void CheckPointRoundTrip(TStringGrid& grid, int order,
   int r2 = 1;
   for (int r = 1; r < grid.RowCount(); ++r) {
     if (grid.Cell(0, r).empty()) continue;
-    for (int c = 0; c < 5; ++c) Check(again.Cell(c, r2) == grid.Cell(c, r));
+    for (int c = 0; c < 5; ++c) {
+      const std::string& cell = grid.Cell(c, r);
+      Check(again.Cell(c, r2) == (c >= 2 && cell.empty() ? "0" : cell));
+    }
     ++r2;
   }
   Check(r2 == written.Count() + 1);
