@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string_view>
 
 #include "core/dxf_context.h"
@@ -33,10 +32,8 @@ class Record {
   }
   Record& Real(double v) {  // "%f", which shows a value that is not a number as such
     Sep();
-    if (std::isnan(v))
-      out_ += "nan";
-    else if (std::isinf(v))
-      out_ += v > 0 ? "inf" : "-inf";
+    if (const char* text = NoNumberText(v))
+      out_ += text;
     else
       AppendDxfReal(out_, v);
     return *this;

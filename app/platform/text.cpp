@@ -173,9 +173,14 @@ std::string FormatFixed(double value, int decimals) {
   return s;
 }
 
-std::string FormatShown(double value, int decimals) {
+const char* NoNumberText(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return nullptr;
+}
+
+std::string FormatShown(double value, int decimals) {
+  if (const char* text = NoNumberText(value)) return text;
   return FormatFixed(value, decimals);
 }
 

@@ -47,6 +47,9 @@ void AppendFixed(std::string& out, double value, int decimals);
 // that is not one the text printf gives it ("nan", "inf", "-inf"), so that
 // it is never shown as a believable number.  StrToFloat refuses those texts.
 std::string FormatShown(double value, int decimals);
+// The text printf gives a value that is not a number ("nan", "inf",
+// "-inf"); nullptr for a finite value.
+const char* NoNumberText(double value);
 // Whether a text is one that FormatShown gives a value that is not a number.
 bool ShowsNoNumber(std::string_view text);
 

@@ -87,25 +87,10 @@ bool CutFar(WalkPoint& a, WalkPoint& b, const WalkBounds& box) {
 
 bool CutSegment(WalkPoint& a, WalkPoint& b, const WalkBounds& box) {
   if (!Near(a) || !Near(b)) return Finite(a) && Finite(b) && CutFar(a, b, box);
-  // Liang-Barsky: the range [t0, t1] of a + t (b - a) inside the box.
+  // The range [t0, t1] of a + t (b - a) inside the box.
   double t0 = 0, t1 = 1;
   const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - box.minX, box.maxX - a.x, a.y - box.minY, box.maxY - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
+  if (!ClipWalkRange(a, {dx, dy}, box, t0, t1)) return false;
   const WalkPoint from{a.x + t0 * dx, a.y + t0 * dy};
   b = {a.x + t1 * dx, a.y + t1 * dy};
   a = from;
