@@ -11,6 +11,7 @@
 #include "core/dxf_pieces.h"
 #include "core/form1.h"
 #include "core/grid_cells.h"
+#include "core/map_view.h"
 #include "core/units.h"
 #include "core/view.h"
 #include "platform/files.h"
@@ -530,6 +531,33 @@ void TraceContours(const Tin& tin, ContourOutput& out, int32_t interval) {
   if (out.onLevel) out.onLevel(std::nullopt);
 }
 
+void ReadTinGridPoints(const TStringGrid& g, const Units& units, std::vector<TinGridPoint>& points,
+                       std::vector<std::string>& leftOut, const std::function<void()>& pump) {
+  const int nCol = GridNorthColumn(units), eCol = GridEastColumn(units);
+  // The unit's factor alone, as on the map: grid coordinates with a zone
+  // prefix lie far above ten million metres and keep their place.
+  const double k = MetresPerDisplayUnit(units.LengthUnit);
+  std::vector<int> empty;
+  ForEachGridPointRow(g, [&](int r) {
+    empty.clear();
+    for (int c : {2, 3, 4})
+      if (g.Cell(c, r).empty()) empty.push_back(c);
+    if (!empty.empty()) {
+      leftOut.push_back(EmptyCellsNote(g, r, empty));
+      return;
+    }
+    const double n = CellToFloat(g, nCol, r) * k;
+    const double e = CellToFloat(g, eCol, r) * k;
+    const double z = CellToFloat(g, 4, r) * k;
+    if (pump) pump();
+    points.push_back({n, e, z});
+  });
+}
+
+std::string TinLeftOutMessage(const std::vector<std::string>& leftOut) {
+  return NotesMessage("以下已知点缺少坐标或高程, 没有参加构网:", leftOut, "行");
+}
+
 void FitTinView(Tin& tin, int imageHeight) {
   const double dN = tin.maxN - tin.minN, dE = tin.maxE - tin.minE;
   const double span = dE >= dN ? dE : dN;
@@ -550,28 +578,6 @@ void ImageSize(const TImage& image, int& width, int& height) {
     width = image.Canvas->Width();
     height = image.Canvas->Height();
   }
-}
-
-// The known points of StringGrid1 in metres, rows 1 .. up to the first row in
-// which the north, east or elevation cell is empty.
-TinPointSource KnownPointSource(TForm1& form) {
-  return [&form](const TinPointSink& take) {
-    const TStringGrid& g = *form.StringGrid1;
-    const Units& units = form.st().units;
-    const int nCol = units.CoordinateOrder == 1 ? 3 : 2;
-    const int eCol = units.CoordinateOrder == 1 ? 2 : 3;
-    // The unit's factor alone, as on the map: grid coordinates with a zone
-    // prefix lie far above ten million metres and keep their place.
-    const double k = MetresPerDisplayUnit(units.LengthUnit);
-    for (int r = 1; r < g.RowCount(); ++r) {
-      if (g.Cell(2, r).empty() || g.Cell(3, r).empty() || g.Cell(4, r).empty()) break;
-      const double n = CellToFloat(g, nCol, r) * k;
-      const double e = CellToFloat(g, eCol, r) * k;
-      const double z = CellToFloat(g, 4, r) * k;
-      form.ProcessMessages();
-      take(n, e, z);
-    }
-  };
 }
 
 std::string TooManyLevelsMessage(const Tin& tin, int32_t interval) {
@@ -628,7 +634,18 @@ void TForm1::Button4Click() {
     }
 
     if (CheckBox1->Checked()) {
-      const TinPointSource source = tin.points ? tin.points : KnownPointSource(*this);
+      // Every known point with north, east and elevation takes part; the
+      // rows that lack one are named before the network is built.
+      std::vector<TinGridPoint> known;
+      TinPointSource source = tin.points;
+      if (!source) {
+        std::vector<std::string> leftOut;
+        ReadTinGridPoints(*StringGrid1, st().units, known, leftOut, [this] { ProcessMessages(); });
+        if (!leftOut.empty()) host().MessageBox(TinLeftOutMessage(leftOut), "警告信息");
+        source = [&known](const TinPointSink& take) {
+          for (const TinGridPoint& p : known) take(p.north, p.east, p.elevation);
+        };
+      }
       try {
         BuildTin(tin, maxEdge, true, source);
       } catch (const TinError& e) {

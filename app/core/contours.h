@@ -11,13 +11,18 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/bspline.h"
 #include "core/dxf_context.h"
 #include "core/tin.h"
+#include "core/units.h"
 #include "platform/device_context.h"
 
 namespace qv {
+
+class TStringGrid;
 
 // Where the traced contours go; each target may be left out.
 struct ContourOutput {
@@ -69,6 +74,23 @@ void ContourCrossing(const Tin& tin, double level, int32_t t, int32_t k, double&
 // A marked level (every fifth interval) gets colour 1.
 void WriteContourSpline(DxfWriter& dxf, const Tin& tin, double level, const double* north,
                         const double* east, int32_t count, bool marked, CubicSpline& work);
+
+// A known point the network takes, in metres.
+struct TinGridPoint {
+  double north, east, elevation;
+};
+
+// The known points of a point list grid (StringGrid1) for the network: one
+// per filled row up to the list's last filled row, its north, east and
+// elevation by the coordinate order, converted from the display length unit
+// to metres.  A filled row with one of these three cells empty is left out,
+// with a note naming its row and cells in leftOut; a cell that is not a
+// number raises EConvertError naming it.  pump runs before each point is
+// taken.
+void ReadTinGridPoints(const TStringGrid& g, const Units& units, std::vector<TinGridPoint>& points,
+                       std::vector<std::string>& leftOut, const std::function<void()>& pump);
+// The warning about the known points left out of the network.
+std::string TinLeftOutMessage(const std::vector<std::string>& leftOut);
 
 // Fits the network's extents into an image of the given height: sets
 // TinViewScale (pixels per metre) and the view centre.

@@ -196,9 +196,8 @@ template <class R>
 ChainHead<R> ReadGrid(const TStringGrid& g, const GridLayout<R>& layout, const Units& u,
                       const ChainHead<R>& loaded, std::vector<std::string>* cuts) {
   ChainHead<R> out;
-  const int last = LastFilledRow(g, layout.columns);
-  for (int row = 1; row <= last; ++row) {
-    CheckRowFilled(g, row, layout.columns, last);
+  const ListRows rows(g, {0, layout.columns});
+  rows.Walk([&](int row) {
     for (const auto& n : layout.nums)
       if (n.required) CheckCellFilled(g, n.Col(u), row);
     R r;
@@ -213,7 +212,7 @@ ChainHead<R> ReadGrid(const TStringGrid& g, const GridLayout<R>& layout, const U
     if (k < loaded.size() && FieldText(loaded.items[k].name, sizeof r.name) == g.Cell(0, row))
       r.station = loaded.items[k].station;
     out.Append(r);
-  }
+  }, [&](int row) { RefuseBlankRow(RowPlace(g, row), rows.Last()); });
   return out;
 }
 
@@ -257,18 +256,36 @@ size_t PointRecordFileSize(int version) { return version >= 300 ? 58 : 54; }
 size_t ResectionRecordFileSize(int version) { return version >= 300 ? 80 : 76; }
 size_t RawRecordFileSize(int version) { return version >= 300 ? 106 : 102; }
 
-void AddStationRecord(Lists& lists, MapExtents& ext, const StationRecord& in) {
+namespace {
+
+// Cuts a name field read without a terminator to the bytes a name holds, on
+// a character boundary; true when it had to.
+template <size_t N>
+bool TerminateName(char (&field)[N]) {
+  const std::string text = FieldText(field, N);
+  if (text.size() < N) return false;
+  CopyToField(field, N, text);
+  return true;
+}
+
+}  // namespace
+
+void AddStationRecord(Lists& lists, MapExtents& ext, const StationRecord& in,
+                      std::vector<StationNameCut>* cuts) {
   StationRecord r = in;
-  r.name[14] = r.backsightName[14] = '\0';
+  const int k = static_cast<int>(lists.StationList.size());
+  if (TerminateName(r.name) && cuts) cuts->push_back({k, 2});
+  if (TerminateName(r.backsightName) && cuts) cuts->push_back({k, 3});
   lists.StationList.Append(r);
   ext.Widen(r.stationN, r.stationE);
   ext.Widen(r.backsightN, r.backsightE);
   ++lists.StationCount;
 }
 
-bool ReadStationTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {
+bool ReadStationTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext,
+                      std::vector<StationNameCut>* cuts) {
   return ReadTable<StationRecord>(in, version, count, kStationRecordSize, "测站表", ReadStation,
-                                  [&](const StationRecord& r) { AddStationRecord(lists, ext, r); });
+                                  [&](const StationRecord& r) { AddStationRecord(lists, ext, r, cuts); });
 }
 
 bool ReadKnownPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext) {

@@ -28,16 +28,20 @@ size_t RawRecordFileSize(int version);        // 102 / 106
 // Readers: append `count` records of the file version to the list and widen
 // the extents with the coordinates they carry.  False, with the fault in
 // `in`, when the count is negative or not covered by the bytes left.
-bool ReadStationTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
+bool ReadStationTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext,
+                      std::vector<StationNameCut>* cuts = nullptr);
 bool ReadKnownPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
 bool ReadStakeoutPointTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
 bool ReadStakeoutAngleTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
 bool ReadResectionTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
 bool ReadRawRecordTable(ProjectReader& in, int version, int32_t count, Lists& lists, MapExtents& ext);
 
-// Appends a station (names cut to 14 characters), widens the extents with
-// the station and backsight points and counts it.
-void AddStationRecord(Lists& lists, MapExtents& ext, const StationRecord& r);
+// Appends a station, widens the extents with the station and backsight
+// points and counts it.  A name that fills its whole 15-byte field (read
+// without a terminator) is cut to the 14 bytes a name holds, on a character
+// boundary, and noted in `cuts`.
+void AddStationRecord(Lists& lists, MapExtents& ext, const StationRecord& r,
+                      std::vector<StationNameCut>* cuts = nullptr);
 
 // Writers of the version-300 records; each returns the number written.
 int32_t WriteStationTable(BinaryWriter& out, const ChainHead<StationRecord>& list);

@@ -15,6 +15,14 @@ struct StationRecord {
   int32_t orientationMode = 0;  // 1: the backsight is given by its coordinates
 };
 
+// A station's name or backsight name that the reader had to cut: the
+// station's position in the list and the column of StringGrid9 that shows
+// the name.
+struct StationNameCut {
+  int station;
+  int column;
+};
+
 // Known points and stake-out points (north, east, elevation), or stake-out
 // distances and angles (angle, distance1, distance2).
 struct PointRecord {

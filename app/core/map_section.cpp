@@ -132,7 +132,7 @@ void FillCodeGrid(TStringGrid& g8, const MapModel& map) {
 }
 
 std::vector<CodeEntry> ReadCodeGrid(const TStringGrid& g8, std::vector<std::string>* cuts) {
-  const int last = LastFilledRow(g8, 2);
+  const int last = LastFilledRow(g8, {0, 2});
   if (last > kMaxCodes) throw Exception("代码列表超过 " + IntToStr(kMaxCodes) + " 行, 无法保存");
   std::vector<CodeEntry> codes(static_cast<size_t>(last));
   for (int r = 1; r <= last; ++r) {

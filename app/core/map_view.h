@@ -10,17 +10,15 @@
 
 namespace qv {
 
-// Calls fn(row) for each row of a list grid (StringGrid1 or StringGrid2)
-// that holds a point: rows from 1 up to the first row whose columns 0 to 4
-// are all empty.
+// The columns of a point list (StringGrid1 or StringGrid2): name, code,
+// the plan coordinates and the elevation.
+constexpr DataColumns kPointListColumns{0, 5};
+
+// Calls fn(row) for each row of a point list that holds data, up to its last
+// filled row; a blank row between them is skipped.
 template <class Fn>
 void ForEachGridPointRow(const TStringGrid& g, Fn&& fn) {
-  for (int r = 1; r < g.RowCount(); ++r) {
-    bool empty = true;
-    for (int c = 0; c <= 4 && empty; ++c) empty = g.Cell(c, r).empty();
-    if (empty) break;
-    fn(r);
-  }
+  ListRows(g, kPointListColumns).ForEachFilled(fn);
 }
 
 // The columns of a list grid's north and east cells by the coordinate order.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/form1.h"
+#include "core/grid_cells.h"
 #include "core/list_tables.h"
 #include "core/map_section.h"
 #include "core/settings.h"
@@ -45,7 +46,7 @@ void ReadTables(ProjectReader& in, const int32_t* w, ProjectData& d) {
   Lists& l = d.lists;
   MapExtents& ext = d.map.Extents;
   const int b = v == 300 ? 1 : 0;
-  if (v == 300) ReadStationTable(in, v, w[0], l, ext);
+  if (v == 300) ReadStationTable(in, v, w[0], l, ext, &d.stationCuts);
   ReadKnownPointTable(in, v, w[b + 0], l, ext);
   ReadStakeoutPointTable(in, v, w[b + 1], l, ext);
   ReadStakeoutAngleTable(in, v, w[b + 2], l, ext);
@@ -186,6 +187,14 @@ bool OpenProject(TForm1& form, const std::string& path) {
     ShowUnits(form);
     SaveSettingsOrReport(form);
   }
+  if (!data->stationCuts.empty()) {
+    std::vector<std::string> notes;
+    for (const StationNameCut& c : data->stationCuts)
+      notes.push_back(CutNote(*form.StringGrid9, c.column, c.station + 1,
+                              sizeof(StationRecord::name) - 1));
+    form.host().MessageBox(
+        NotesMessage("以下文字超过程序能存的长度, 已在字符边界截断:", notes, "处"), "警告信息");
+  }
   form.RedrawMapView();
   return true;
 }
@@ -211,11 +220,7 @@ std::string BuildProjectFile(TForm1& form, std::vector<std::string>* cuts) {
 }
 
 std::string TextCutMessage(const std::vector<std::string>& cuts) {
-  constexpr size_t kShown = 20;
-  std::string m = "以下文字超过项目文件能存的长度, 已在字符边界截断后保存:";
-  for (size_t i = 0; i < cuts.size() && i < kShown; ++i) m += "\r\n" + cuts[i];
-  if (cuts.size() > kShown) m += "\r\n... 共 " + IntToStr(static_cast<long long>(cuts.size())) + " 处";
-  return m;
+  return NotesMessage("以下文字超过项目文件能存的长度, 已在字符边界截断后保存:", cuts, "处");
 }
 
 bool SaveProject(TForm1& form, const std::string& path) {

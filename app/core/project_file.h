@@ -45,6 +45,8 @@ struct ProjectData {
   std::deque<TDMCLASS> sections;
   MapModel map;  // map.Extents: widened by every loaded coordinate
   ViewState storedView;
+  // Station names the reader cut to fit (read without a terminator).
+  std::vector<StationNameCut> stationCuts;
 };
 
 // The result of a parse: the fault (None on success) and its description.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/grid_cells.h"
 #include "core/list_tables.h"
 #include "core/map_model.h"
 #include "core/project_io.h"
@@ -73,19 +74,22 @@ void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Un
   g6.EndUpdate();
 }
 
-std::string RoadRowsFault(const TStringGrid& g, int32_t count, const char* what) {
-  const int next = count + 1;
-  if (count == kMaxRoadElements && next < g.RowCount() &&
-      !(g.Cell(1, next).empty() && g.Cell(2, next).empty()))
+const char kHorizontalCurveList[] = "平曲线要素";
+const char kVerticalCurveList[] = "竖曲线要素";
+
+std::string RoadRowsFault(const TStringGrid& g, bool vertical, const char* what) {
+  int filled = 0;
+  ListRows(g, RoadGridColumns(vertical)).ForEachFilled([&](int) { ++filled; });
+  if (filled > kMaxRoadElements)
     return std::string(what) + "超过 " + IntToStr(kMaxRoadElements) + " 行";
   return std::string();
 }
 
 namespace {
 
-// A full road grid must not go on below its last element.
-void CheckRoadRows(const TStringGrid& g, int32_t count, const char* what) {
-  if (std::string fault = RoadRowsFault(g, count, what); !fault.empty())
+// A road grid must not go on below its last element.
+void CheckRoadRows(const TStringGrid& g, bool vertical, const char* what) {
+  if (std::string fault = RoadRowsFault(g, vertical, what); !fault.empty())
     throw Exception(fault + ", 无法保存");
 }
 
@@ -93,8 +97,14 @@ void CheckRoadRows(const TStringGrid& g, int32_t count, const char* what) {
 
 TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& from, const Units& u) {
   TROAD road = from;
-  if (g5.RowCount() > 0) CheckRoadRows(g5, RefillRoadFromGrid(road, g5, u.CoordinateOrder), "平曲线要素");
-  if (g6.RowCount() > 0) CheckRoadRows(g6, RefillRoadVerticalFromGrid(road, g6), "竖曲线要素");
+  if (g5.RowCount() > 0) {
+    RefillRoadFromGrid(road, g5, u.CoordinateOrder, BlankRows::Refuse);
+    CheckRoadRows(g5, false, kHorizontalCurveList);
+  }
+  if (g6.RowCount() > 0) {
+    RefillRoadVerticalFromGrid(road, g6, BlankRows::Refuse);
+    CheckRoadRows(g6, true, kVerticalCurveList);
+  }
   return road;
 }
 

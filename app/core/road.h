@@ -46,14 +46,19 @@ struct TROAD {
 // data rows are emptied, then row i holds element i, numbers in the general
 // format, plan coordinates in the coordinate order.
 void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u);
-// The fault of a road grid (StringGrid5 or StringGrid6) that goes on below
-// its 255th element, rows the road cannot hold: "<what>超过 255 行"; empty
-// when the grid fits.  count is the number of elements the refill read.
-std::string RoadRowsFault(const TStringGrid& g, int32_t count, const char* what);
+// The road grids' names in messages.
+extern const char kHorizontalCurveList[];  // "平曲线要素"
+extern const char kVerticalCurveList[];    // "竖曲线要素"
+
+// The fault of a road grid (StringGrid5 or StringGrid6) with more filled
+// rows than the road holds: "<what>超过 255 行"; empty when the grid fits.
+// vertical chooses the vertical elements' columns.
+std::string RoadRowsFault(const TStringGrid& g, bool vertical, const char* what);
 // The road as the two grids hold it, starting from `road` (entries above
 // the new counts keep their values), by the refill rule of the road grids;
-// a cell that is not a number raises EConvertError, and a grid with more
-// rows than the road holds raises Exception rather than losing them.
+// a cell that is not a number raises EConvertError, and a blank row between
+// elements, which would renumber the ones after it, or a grid with more rows
+// than the road holds raises Exception rather than losing them.
 TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& road, const Units& u);
 
 constexpr int kCrossSectionPoints = 200;

@@ -15,31 +15,38 @@ namespace qv {
 
 namespace {
 
-// Walks the data rows of a road grid: rows from 1 while cell 1 or cell 2 is
-// filled, at most kMaxRoadElements.  Cells 1 and 2 are required numbers,
-// the optional cells 3 .. 2 + optional count as 0 when empty.  store(i,
-// values) receives the 1-based element number.
+// Walks the elements of a road grid: one per filled row up to the grid's
+// last filled row, at most kMaxRoadElements.  Cells 1 and 2 are required
+// numbers, the optional cells 3 .. 2 + optional count as 0 when empty.
+// store(i, values) receives the 1-based element number.  A blank row before
+// the last element is skipped, or refused naming the list `what`.
 template <class Store>
-int32_t WalkRoadGrid(const TStringGrid& grid, int optional, Store&& store) {
+int32_t WalkRoadGrid(const TStringGrid& grid, int optional, BlankRows blanks, const char* what,
+                     Store&& store) {
   int32_t count = 0;
-  for (int r = 1; r < grid.RowCount() && count < kMaxRoadElements; ++r) {
-    const std::string& c1 = grid.Cell(1, r);
-    const std::string& c2 = grid.Cell(2, r);
-    if (c1.empty() && c2.empty()) break;
-    double v[5] = {CellToFloat(grid, 1, r), CellToFloat(grid, 2, r), 0, 0, 0};
-    for (int k = 0; k < optional; ++k) {
-      if (!grid.Cell(3 + k, r).empty()) v[2 + k] = CellToFloat(grid, 3 + k, r);
-    }
-    store(++count, v);
-  }
+  const ListRows rows(grid, RoadGridColumns(optional == 1));
+  rows.Walk(
+      [&](int r) {
+        if (count == kMaxRoadElements) return;
+        double v[5] = {CellToFloat(grid, 1, r), CellToFloat(grid, 2, r), 0, 0, 0};
+        for (int k = 0; k < optional; ++k) {
+          if (!grid.Cell(3 + k, r).empty()) v[2 + k] = CellToFloat(grid, 3 + k, r);
+        }
+        store(++count, v);
+      },
+      [&](int r) {
+        if (blanks == BlankRows::Refuse && count < kMaxRoadElements)
+          RefuseBlankRow(std::string(what) + " 第 " + IntToStr(r) + " 行", rows.Last());
+      });
   return count;
 }
 
 }  // namespace
 
-int32_t RefillRoadFromGrid(TROAD& road, const TStringGrid& grid, int coordinateOrder) {
+int32_t RefillRoadFromGrid(TROAD& road, const TStringGrid& grid, int coordinateOrder,
+                           BlankRows blanks) {
   road.hCount = 0;
-  road.hCount = WalkRoadGrid(grid, 3, [&](int32_t i, const double* v) {
+  road.hCount = WalkRoadGrid(grid, 3, blanks, kHorizontalCurveList, [&](int32_t i, const double* v) {
     road.ipN[i] = coordinateOrder == 1 ? v[1] : v[0];
     road.ipE[i] = coordinateOrder == 1 ? v[0] : v[1];
     road.ipCol3[i] = v[2];
@@ -50,9 +57,9 @@ int32_t RefillRoadFromGrid(TROAD& road, const TStringGrid& grid, int coordinateO
   return road.hCount;
 }
 
-int32_t RefillRoadVerticalFromGrid(TROAD& road, const TStringGrid& grid) {
+int32_t RefillRoadVerticalFromGrid(TROAD& road, const TStringGrid& grid, BlankRows blanks) {
   road.vCount = 0;
-  road.vCount = WalkRoadGrid(grid, 1, [&](int32_t i, const double* v) {
+  road.vCount = WalkRoadGrid(grid, 1, blanks, kVerticalCurveList, [&](int32_t i, const double* v) {
     road.vCol1[i] = v[0];
     road.vCol2[i] = v[1];
     road.vCol3[i] = v[2];

@@ -225,7 +225,8 @@ bool ReadGridPoints(const TStringGrid& g, const Units& units,
 // element that the road cannot hold.
 bool ReadRoad(const TStringGrid& g, int coordinateOrder, TROAD& road, std::string& fault) {
   try {
-    fault = RoadRowsFault(g, RefillRoadFromGrid(road, g, coordinateOrder), "平曲线要素");
+    RefillRoadFromGrid(road, g, coordinateOrder);
+    fault = RoadRowsFault(g, false, kHorizontalCurveList);
   } catch (const EConvertError& e) {
     fault = e.Message();
   }

@@ -4,7 +4,10 @@
 #include <array>
 
 #include "core/form1.h"
+#include "core/grid_cells.h"
+#include "core/map_view.h"
 #include "core/map_model.h"
+#include "core/road_view.h"
 #include "core/units.h"
 #include "platform/components.h"
 #include "platform/text.h"
@@ -23,19 +26,20 @@ constexpr int kEastCell = -3;
 
 struct ListLayout {
   int columns;           // columns an import empties and fills
-  int endTestColumns;    // a row with these columns all empty ends the walk
-  bool skipUnnamed;      // point lists: a row without a name is skipped instead
+  DataColumns data;      // the columns that make a row one of the list's
+  bool points;           // point lists: an empty coordinate is written as "0"
   int fieldCount;        // fields of a line
   std::array<int, 10> fields;
 };
 
 const ListLayout& LayoutOf(ListKind kind) {
-  static const ListLayout kPoints{5, 0, true, 5, {0, kNorthCell, kEastCell, 4, 1}};
-  static const ListLayout kAngles{5, 5, false, 5, {0, 2, 3, 4, 1}};
-  static const ListLayout kResection{8, 7, false, 8, {0, 1, 2, 3, 4, 5, 6, 7}};
-  static const ListLayout kHorizontal{6, 1, false, 6, {kRowNumber, 1, 2, 3, 4, 5}};
-  static const ListLayout kVertical{4, 1, false, 4, {kRowNumber, 1, 2, 3}};
-  static const ListLayout kRaw{10, 10, false, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  static const ListLayout kPoints{5, kPointListColumns, true, 5, {0, kNorthCell, kEastCell, 4, 1}};
+  static const ListLayout kAngles{5, {0, 5}, false, 5, {0, 2, 3, 4, 1}};
+  static const ListLayout kResection{8, {0, 8}, false, 8, {0, 1, 2, 3, 4, 5, 6, 7}};
+  static const ListLayout kHorizontal{6, RoadGridColumns(false), false, 6,
+                                      {kRowNumber, 1, 2, 3, 4, 5}};
+  static const ListLayout kVertical{4, RoadGridColumns(true), false, 4, {kRowNumber, 1, 2, 3}};
+  static const ListLayout kRaw{10, {0, 10}, false, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
   switch (kind) {
     case ListKind::KnownPoints:
     case ListKind::StakeoutPoints: return kPoints;
@@ -46,12 +50,6 @@ const ListLayout& LayoutOf(ListKind kind) {
     case ListKind::RawRecords: break;
   }
   return kRaw;
-}
-
-bool EmptyColumns(const TStringGrid& grid, int row, int cols) {
-  for (int c = 0; c < cols; ++c)
-    if (!grid.Cell(c, row).empty()) return false;
-  return true;
 }
 
 // The first of the two plan-coordinate columns is 2 in the point lists.
@@ -85,7 +83,7 @@ std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int co
     const int col = FieldColumn(layout.fields[i], coordinateOrder);
     if (col == kRowNumber)
       line += std::to_string(row);
-    else if (layout.skipUnnamed && col >= 2 && grid.Cell(col, row).empty())
+    else if (layout.points && col >= 2 && grid.Cell(col, row).empty())
       line += '0';  // an empty coordinate or elevation of a point
     else
       line += grid.Cell(col, row);
@@ -95,17 +93,12 @@ std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int co
 
 void ExportListText(ListKind kind, const TStringGrid& grid, int coordinateOrder, TStringList& out) {
   const ListLayout& layout = LayoutOf(kind);
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    if (layout.skipUnnamed) {
-      if (grid.Cell(0, r).empty()) continue;
-    } else if (EmptyColumns(grid, r, layout.endTestColumns)) {
-      break;
-    }
+  ListRows(grid, layout.data).ForEachFilled([&](int r) {
     for (int i = 0; i < layout.fieldCount; ++i)
       if (const int col = FieldColumn(layout.fields[i], coordinateOrder); col != kRowNumber)
         CheckFieldCell(grid, col, r);
     out.Add(ListTextLine(kind, grid, r, coordinateOrder));
-  }
+  });
 }
 
 ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid& grid,
@@ -156,13 +149,11 @@ ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid
 }
 
 void ExportCodeList(const TStringGrid& grid, TStringList& out) {
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    const std::string& code = grid.Cell(0, r);
-    if (code.empty()) break;
+  ListRows(grid, {0, 2}).ForEachFilled([&](int r) {
     CheckFieldCell(grid, 0, r);
     CheckFieldCell(grid, 1, r);
-    out.Add(code + "," + grid.Cell(1, r));
-  }
+    out.Add(grid.Cell(0, r) + "," + grid.Cell(1, r));
+  });
 }
 
 CodeImportResult ImportCodeList(const TStringList& lines, TStringGrid& grid) {

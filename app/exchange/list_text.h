@@ -34,10 +34,11 @@ int ListColumns(ListKind kind);
 // gives the field "0".
 std::string ListTextLine(ListKind kind, const TStringGrid& grid, int row, int coordinateOrder);
 
-// Appends the lines of a list to out, walking rows 1 to the grid's last row:
-// point lists skip rows without a name; the other lists end at their first
-// empty row.  The grid does not change.  A cell of a written row that holds
-// a comma or a line break raises Exception naming it (CheckFieldCell).
+// Appends the lines of a list to out: one per row with data, up to the
+// list's last filled row (a blank row between them is skipped), each row as
+// it stands, a point without a name included.  The grid does not change.  A
+// cell of a written row that holds a comma or a line break raises Exception
+// naming it (CheckFieldCell).
 void ExportListText(ListKind kind, const TStringGrid& grid, int coordinateOrder, TStringList& out);
 
 // Fills a grid from list-text lines (line k into row k + 1), after emptying
@@ -48,8 +49,10 @@ void ExportListText(ListKind kind, const TStringGrid& grid, int coordinateOrder,
 ImportResult ImportListText(ListKind kind, const TStringList& lines, TStringGrid& grid,
                             int coordinateOrder, int angleUnit, MapExtents& extents);
 
-// The code list: "code,description" per row up to the first row without a
-// code; a code or description with a comma or a line break raises Exception.
+// The code list: "code,description" per row with data, up to the list's
+// last filled row (a blank row between them is skipped), an empty code or
+// description included; a code or description with a comma or a line break
+// raises Exception.
 void ExportCodeList(const TStringGrid& grid, TStringList& out);
 
 // What a code list import did beyond ImportResult.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/form1.h"
+#include "core/grid_cells.h"
 #include "core/map_model.h"
 #include "platform/components.h"
 #include "platform/text.h"
@@ -66,8 +67,8 @@ PointText ReadPointLine(PointFormat format, std::string_view line, bool& cut) {
   return {f[l.name], f[l.code], f[l.north], f[l.east], f[l.elevation]};
 }
 
-const GridPointSource kRawRecordPoints{0, 1, 7, 9, true};
-const GridPointSource kListPoints{0, 1, 2, 4, false};
+const GridPointSource kRawRecordPoints{0, 1, 7, 9, 10, false};
+const GridPointSource kListPoints{0, 1, 2, 4, 5, true};
 
 void ExportGridPoints(PointFormat format, const TStringGrid& grid, const GridPointSource& source,
                       int coordinateOrder, TStringList& out) {
@@ -76,23 +77,19 @@ void ExportGridPoints(PointFormat format, const TStringGrid& grid, const GridPoi
   const int columns[] = {source.nameColumn, source.codeColumn, northColumn, eastColumn,
                          source.elevationColumn};
   std::string line;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    if (grid.Cell(source.nameColumn, r).empty()) {
-      if (source.stopAtUnnamed) break;
-      continue;
-    }
+  ListRows(grid, {0, source.columns}).ForEachFilled([&](int r) {
     std::string_view text[5];
     for (int i = 0; i < 5; ++i) {
       CheckFieldCell(grid, columns[i], r);
       text[i] = grid.Cell(columns[i], r);
       // The known and stake-out points give an empty coordinate or
       // elevation as "0".
-      if (!source.stopAtUnnamed && i >= 2 && text[i].empty()) text[i] = "0";
+      if (source.zeroEmpty && i >= 2 && text[i].empty()) text[i] = "0";
     }
     line.clear();
     AppendPointLine(line, format, r, {text[0], text[1], text[2], text[3], text[4]});
     out.Add(line);
-  }
+  });
 }
 
 void ExportMapPoints(PointFormat format, const MapModel& map, TStringList& out) {

@@ -39,15 +39,17 @@ struct GridPointSource {
   int nameColumn, codeColumn;
   int coordinateColumn;  // the first of the two plan-coordinate columns
   int elevationColumn;
-  bool stopAtUnnamed;    // the raw records end at their first row without a name
+  int columns;           // the list's columns: 0 .. columns - 1
+  bool zeroEmpty;        // an empty coordinate or elevation is written as "0"
 };
 extern const GridPointSource kRawRecordPoints;  // StringGrid7
 extern const GridPointSource kListPoints;       // StringGrid1 and StringGrid2
 
-// Appends one line per grid row.  The raw records end at the first row
-// without a name; the known and stake-out points skip such rows, walk to the
-// grid's last row and write an empty coordinate or elevation cell as "0"
-// (the grid does not change).  A cell with a comma or a line break raises
+// Appends one line per grid row with data, up to the list's last filled row
+// (a blank row between them is skipped); a point without a name is written
+// with an empty name.  The known and stake-out points write an empty
+// coordinate or elevation cell as "0" (the grid does not change); the raw
+// records write it empty.  A cell with a comma or a line break raises
 // Exception naming it (CheckFieldCell).
 void ExportGridPoints(PointFormat format, const TStringGrid& grid, const GridPointSource& source,
                       int coordinateOrder, TStringList& out);

@@ -24,22 +24,9 @@ std::string_view TrimSpace(std::string_view t) {
 }  // namespace
 
 std::string_view BoundText(std::string_view text, size_t maxBytes, bool& cut) {
-  if (text.size() <= maxBytes) return text;
-  cut = true;
-  // Walk whole characters: a GBK lead byte takes one trail byte, or three
-  // more when the next is a digit (the four-byte GB18030 form).
-  size_t end = 0;
-  while (end < text.size()) {
-    auto b = static_cast<unsigned char>(text[end]);
-    size_t len = 1;
-    if (b >= 0x81 && b <= 0xFE && end + 1 < text.size()) {
-      auto t = static_cast<unsigned char>(text[end + 1]);
-      len = (t >= 0x30 && t <= 0x39) ? 4 : 2;
-    }
-    if (end + len > maxBytes) break;
-    end += len;
-  }
-  return text.substr(0, end);
+  const size_t n = GbkCutLength(text, maxBytes);
+  if (n < text.size()) cut = true;
+  return text.substr(0, n);
 }
 
 LineFields SplitFields(std::string_view line, int maxFields, size_t maxBytes) {

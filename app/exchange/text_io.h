@@ -37,8 +37,8 @@ struct LineFields {
 // the first maxFields are ignored.
 LineFields SplitFields(std::string_view line, int maxFields, size_t maxBytes = kMaxFieldBytes);
 
-// Cuts text to at most maxBytes bytes, never inside a GBK character; sets
-// cut when something was cut off.
+// Cuts text to at most maxBytes bytes, never inside a GBK character
+// (GbkCutLength); sets cut when something was cut off.
 std::string_view BoundText(std::string_view text, size_t maxBytes, bool& cut);
 
 // Loads a text file as lines; throws Exception when it cannot be read.

@@ -177,7 +177,6 @@ TEST_F(DrawingExportTest, GridPointsAndRoadFollowTheFeaturesInMetres) {
   form.CheckBox11->SetChecked(true);
   SetRow(*form.StringGrid1, 1, {"K1", "", "2000", "1000", "10"});
   SetRow(*form.StringGrid1, 2, {"K2", "", "2000", "1000", "10"});
-  SetRow(*form.StringGrid1, 4, {"K4", "", "x", "x", "x"});  // after the empty row 3
   SetRow(*form.StringGrid2, 1, {"S1", "", "20", "10", "1"});
   SetRow(*form.StringGrid5, 1, {"1", "2000", "1000"});
   SetRow(*form.StringGrid5, 2, {"2", "2100", "1100", "", "5"});

@@ -37,47 +37,61 @@ TEST(ListTextLine, EveryListsLine) {
     EXPECT_EQ(ListTextLine(c.kind, g, 3, c.order), c.line) << static_cast<int>(c.kind);
 }
 
-TEST_F(ListTextTest, KnownPointsSkipUnnamedRowsAndWriteZerosIntoTheFileOnly) {
+TEST_F(ListTextTest, KnownPointsKeepUnnamedRowsAndWriteZerosIntoTheFileOnly) {
   form.st().units.CoordinateOrder = 1;
   SetRow(*form.StringGrid1, 1, {"P1", "K", "500", "3000", "12.5"});
   SetRow(*form.StringGrid1, 2, {"P2", "", "", "3010", ""});
-  SetRow(*form.StringGrid1, 3, {"", "X", "", "7", ""});
+  SetRow(*form.StringGrid1, 3, {"", "X", "", "7", ""});  // a point without a name
   SetRow(*form.StringGrid1, 999, {"P9", "", "1", "2", "3"});  // the grid's last row
   Activate(form.TabSheet1);
-  EXPECT_EQ(Export("N6"), Lines({"P1,3000,500,12.5,K", "P2,3010,0,0,", "P9,2,1,3,"}));
+  EXPECT_EQ(Export("N6"),
+            Lines({"P1,3000,500,12.5,K", "P2,3010,0,0,", ",7,0,0,X", "P9,2,1,3,"}));
   // The export changes nothing it exports: the empty cells stay empty.
   EXPECT_EQ(RowOf(*form.StringGrid1, 2, 5), (Cells{"P2", "", "", "3010", ""}));
   EXPECT_EQ(RowOf(*form.StringGrid1, 3, 5), (Cells{"", "X", "", "7", ""}));
   EXPECT_EQ(host.dialogFilters, (std::vector<std::string>{kListTextSaveFilter}));
 }
 
-TEST_F(ListTextTest, OtherListsEndAtTheirFirstEmptyRow) {
-  // Stake-out angles: a row with only the angle filled does not end the walk.
+TEST_F(ListTextTest, EveryListIsWrittenToItsLastFilledRowPastBlankRows) {
+  // Each list has a blank row in the middle and a row after it that lacks
+  // the cells that used to end the walk: every filled row is written as it
+  // stands, the blank row is skipped.
   SetRow(*form.StringGrid3, 1, {"A", "K", "45.3000", "12.000", "3.500"});
   SetRow(*form.StringGrid3, 2, {"", "", "0.0000"});
-  SetRow(*form.StringGrid3, 4, {"B"});
+  SetRow(*form.StringGrid3, 4, {"C"});
+  SetRow(*form.StringGrid3, 5, {"D", "", "", "", "7.000"});
   Activate(form.TabSheet3);
-  EXPECT_EQ(Export("N1"), Lines({"A,45.3000,12.000,3.500,K", ",0.0000,,,"}));
-  // Road elements end at the first row without column 0.
+  EXPECT_EQ(Export("N1"),
+            Lines({"A,45.3000,12.000,3.500,K", ",0.0000,,,", "C,,,,", "D,,,7.000,"}));
+  // Road elements: a row without column 0 is written under its row number;
+  // column 0 alone (the element number) makes no element.
   SetRow(*form.StringGrid5, 1, {"1", "3000.000", "500.000", "1", "2", "3"});
   SetRow(*form.StringGrid5, 2, {"", "3100.000"});
+  SetRow(*form.StringGrid5, 3, {"3"});
+  SetRow(*form.StringGrid5, 4, {"4", "3200.000", "520.000"});
+  SetRow(*form.StringGrid5, 5, {"5"});
   SetRow(*form.StringGrid6, 1, {"1", "105.200", "300.000", "0.500"});
   SetRow(*form.StringGrid6, 2, {"9", "106.000", "400.000", "0.600"});
+  SetRow(*form.StringGrid6, 4, {"", "", "", "0.700"});
   Activate(form.TabSheet5);
   form.StringGrid5->OnMouseDown(MouseButton::Left, 1, 1);
-  EXPECT_EQ(Export("N1", "h.txt"), Lines({"1,3000.000,500.000,1,2,3"}));
+  EXPECT_EQ(Export("N1", "h.txt"),
+            Lines({"1,3000.000,500.000,1,2,3", "2,3100.000,,,,", "4,3200.000,520.000,,,"}));
   form.StringGrid6->OnMouseDown(MouseButton::Left, 1, 1);
-  EXPECT_EQ(Export("N1", "v.txt"), Lines({"1,105.200,300.000,0.500", "2,106.000,400.000,0.600"}));
-  // Resection observations: ends where cells 0 to 6 are empty, cell 7 is written.
+  EXPECT_EQ(Export("N1", "v.txt"),
+            Lines({"1,105.200,300.000,0.500", "2,106.000,400.000,0.600", "4,,,0.700"}));
+  // Resection observations: a row with only cell 7 is written.
   SetRow(*form.StringGrid4, 1, {"R", "1", "2", "3", "4", "5", "6", "7"});
   SetRow(*form.StringGrid4, 2, {"", "", "", "", "", "", "", "x"});
+  SetRow(*form.StringGrid4, 4, {"R4", "1"});
   Activate(form.TabSheet4);
-  EXPECT_EQ(Export("N1", "r.txt"), Lines({"R,1,2,3,4,5,6,7"}));
+  EXPECT_EQ(Export("N1", "r.txt"), Lines({"R,1,2,3,4,5,6,7", ",,,,,,,x", "R4,1,,,,,,"}));
   // Raw records: written whatever page is active.
   SetRow(*form.StringGrid7, 1, {"S1", "", "", "", "", "", "", "", "", "9"});
   SetRow(*form.StringGrid7, 2, {"", "", "", "", "", "", "", "", "", "9"});
+  SetRow(*form.StringGrid7, 5, {"S5", "C"});
   Activate(form.TabSheet1);
-  EXPECT_EQ(Export("N2", "raw.txt"), Lines({"S1,,,,,,,,,9", ",,,,,,,,,9"}));
+  EXPECT_EQ(Export("N2", "raw.txt"), Lines({"S1,,,,,,,,,9", ",,,,,,,,,9", "S5,C,,,,,,,,"}));
 }
 
 // ---- Round trips ----
@@ -185,10 +199,10 @@ TEST_F(ListTextTest, StakeoutAnglesAreNormalisedInTheAngleUnit) {
     EXPECT_EQ(RowOf(*form.StringGrid3, 1, 5), (Cells{"A", "K", c.cell, "1", "2"}))
         << c.unit << " " << c.word;
   }
-  // An empty line stays an empty row, which ends a later export.
+  // An empty line stays an empty row, which a later export skips.
   Import("EXEXL1", "\r\nB,1,2,3,K\r\n");
   EXPECT_EQ(RowOf(*form.StringGrid3, 1, 5), Cells(5));
-  EXPECT_EQ(Export("N1"), "");
+  EXPECT_EQ(Export("N1"), Lines({"B,1.0000,2,3,K"}));
 }
 
 TEST_F(ListTextTest, LongFieldsAreCutWithAMessage) {
@@ -302,14 +316,16 @@ TEST_F(ListTextTest, RoadGridMouseButtonChoosesTheGridAndMovesFocus) {
 
 // ---- Code list ----
 
-TEST_F(ListTextTest, CodeListExportEndsAtTheFirstRowWithoutCode) {
+TEST_F(ListTextTest, CodeListExportWritesEveryEntryToTheLastFilledRow) {
   SetRow(*form.StringGrid8, 1, {"101", "road edge"});
   SetRow(*form.StringGrid8, 2, {"102", ""});
-  SetRow(*form.StringGrid8, 3, {"", "lost"});
-  SetRow(*form.StringGrid8, 4, {"104", "x"});
+  SetRow(*form.StringGrid8, 3, {"", "x"});  // an entry without a code
+  SetRow(*form.StringGrid8, 4, {"103", "d3"});
+  SetRow(*form.StringGrid8, 6, {"104", "d4"});  // after the blank row 5
   dir.Write("codes.txt", "old\r\n");
   Activate(form.TabSheet1);  // the export does not look at the page
-  EXPECT_EQ(Export("N14", "codes.txt"), Lines({"101,road edge", "102,"}));
+  EXPECT_EQ(Export("N14", "codes.txt"),
+            Lines({"101,road edge", "102,", ",x", "103,d3", "104,d4"}));
   EXPECT_FALSE(FileExists(dir.File("codes.txt.BAK")));
   EXPECT_EQ(host.dialogFilters, (std::vector<std::string>{kListTextOpenFilter}));
 }
@@ -324,7 +340,7 @@ TEST_F(ListTextTest, CodeListImportKeepsDescriptionsAndHoldsTheCodeTable) {
   EXPECT_EQ(RowOf(*form.StringGrid8, 4, 2), (Cells{"103", "house"}));
   EXPECT_EQ(RowOf(*form.StringGrid8, 30, 2), Cells(2));
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(Export("N14"), Lines({"101,road edge", "102,a"}));
+  EXPECT_EQ(Export("N14"), Lines({"101,road edge", "102,a", "103,house"}));
 
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += std::to_string(i) + ",d\r\n";

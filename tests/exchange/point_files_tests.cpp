@@ -50,16 +50,21 @@ const std::vector<Cells> kPoints = {
     {"P1", "K1", "3000.000", "500.000", "12.500"},
     {"P2", "", "3010.000", "510.000", ""},  // empty elevation
     {"", "X", "1.000", "2.000", "3.000"},    // no name
-    {"P4", "K4", "3020.000", "520.000", "14.000"},
+    {"", "", "", "", ""},                    // a blank row
+    {"P5", "K5", "3020.000", "520.000", "14.000"},
 };
 
-// The golden lines of kPoints, by format.
+// The golden lines of kPoints, by format: the point without a name keeps
+// its empty name, the blank row is skipped.
 const std::vector<std::string> kGolden[] = {
-    {"P1,K1,500.000,3000.000,12.500", "P2,,510.000,3010.000,0", "P4,K4,520.000,3020.000,14.000"},
-    {"1,P1,K1,500.000,3000.000,12.500", "2,P2,,510.000,3010.000,0",
-     "4,P4,K4,520.000,3020.000,14.000"},
-    {"P1,3000.000,500.000,12.500,K1", "P2,3010.000,510.000,0,", "P4,3020.000,520.000,14.000,K4"},
-    {"P1,K1,3000.000,500.000,12.500", "P2,,3010.000,510.000,0", "P4,K4,3020.000,520.000,14.000"},
+    {"P1,K1,500.000,3000.000,12.500", "P2,,510.000,3010.000,0", ",X,2.000,1.000,3.000",
+     "P5,K5,520.000,3020.000,14.000"},
+    {"1,P1,K1,500.000,3000.000,12.500", "2,P2,,510.000,3010.000,0", "3,,X,2.000,1.000,3.000",
+     "5,P5,K5,520.000,3020.000,14.000"},
+    {"P1,3000.000,500.000,12.500,K1", "P2,3010.000,510.000,0,", ",1.000,2.000,3.000,X",
+     "P5,3020.000,520.000,14.000,K5"},
+    {"P1,K1,3000.000,500.000,12.500", "P2,,3010.000,510.000,0", ",X,1.000,2.000,3.000",
+     "P5,K5,3020.000,520.000,14.000"},
 };
 
 TEST_F(PointFileTest, GridPointsRoundTripInEveryFormatAndOrder) {
@@ -78,12 +83,13 @@ TEST_F(PointFileTest, GridPointsRoundTripInEveryFormatAndOrder) {
 
         Activate(stakeout ? form.TabSheet2 : form.TabSheet1);
         Import(stakeout ? f.importStakeout : f.importKnown, Lines(golden));
-        for (int r : {0, 1, 3}) {
-          Cells expected = InOrder(kPoints[r], order);
+        const int point[] = {0, 1, 2, 4};  // the points that come back, in rows 1 to 4
+        for (int r = 0; r < 4; ++r) {
+          Cells expected = InOrder(kPoints[point[r]], order);
           if (r == 1) expected[4] = "0";
-          EXPECT_EQ(RowOf(grid, r == 3 ? 3 : r + 1, 5), expected) << r;
+          EXPECT_EQ(RowOf(grid, r + 1, 5), expected) << r;
         }
-        EXPECT_EQ(RowOf(grid, 4, 5), Cells(5));
+        EXPECT_EQ(RowOf(grid, 5, 5), Cells(5));
       }
     }
   }
@@ -91,14 +97,22 @@ TEST_F(PointFileTest, GridPointsRoundTripInEveryFormatAndOrder) {
   EXPECT_TRUE(host.exceptions.empty());
 }
 
-TEST_F(PointFileTest, RawRecordsEndAtTheFirstRowWithoutName) {
+TEST_F(PointFileTest, RawRecordsAreWrittenToTheirLastFilledRow) {
+  // A record without a name and a blank row before the last record: every
+  // record is written, the unnamed one with its empty name.
   for (int order : {0, 1}) {
     form.st().units.CoordinateOrder = order;
     FillPoints(*form.StringGrid7, 7, order, kPoints);
-    const auto& golden = kGolden[static_cast<int>(PointFormat::CASS)];
-    EXPECT_EQ(Export("CASS1"), Lines({golden[0], "P2,,510.000,3010.000,"}));
+    EXPECT_EQ(Export("CASS1"), Lines({"P1,K1,500.000,3000.000,12.500", "P2,,510.000,3010.000,",
+                                      ",X,2.000,1.000,3.000", "P5,K5,520.000,3020.000,14.000"}));
     EXPECT_EQ(form.StringGrid7->Cell(9, 2), "");  // nothing is set to "0" here
   }
+  // A record with only an angle (column 2) is written too, its coordinates
+  // empty; SV300 numbers it by its row.
+  ClearGridColumns(*form.StringGrid7, 10);
+  SetRow(*form.StringGrid7, 1, {"A", "", "10.0000"});
+  SetRow(*form.StringGrid7, 3, {"", "", "20.0000"});
+  EXPECT_EQ(Export("SV3001"), Lines({"1,A,,,,", "3,,,,,"}));
 }
 
 TEST_F(PointFileTest, DialogFiltersOfEveryCommand) {

@@ -178,11 +178,11 @@ TEST_F(MapPage, CheckBoxesChooseWhatIsDrawn) {
   form.CheckBox9->SetChecked(false);
   form.RedrawMapView();
   EXPECT_EQ(Calls(), std::vector<std::string>{"Rectangle 0,0,746,445"});
-  // A row whose columns 0 to 4 are empty ends the list.
+  // A row whose columns 0 to 4 are empty does not end the list.
   form.CheckBox3->SetChecked(true);
   Row(form.StringGrid1, 3, {"3", "C", "20", "20", ""});
   form.RedrawMapView();
-  EXPECT_EQ(Calls().size(), 2u);
+  EXPECT_EQ(Calls().size(), 3u);
 }
 
 TEST_F(MapPage, GridCoordinatesAreConvertedToMetres) {
@@ -368,14 +368,37 @@ TEST(RoadGrid, RefillRule) {
   EXPECT_EQ(road.ipCol3[1], 100);
   EXPECT_EQ(road.ipCol4[1], 0);
   EXPECT_EQ(road.ipCol5[1], 60);
-  // Cells 3 to 5 alone do not continue the table.
+  // Cells 3 to 5 alone make a row with data: its empty cell 1 fails the
+  // conversion rather than ending the table there.
   row(2, {"2", "", "", "5", "5", "5"});
-  EXPECT_EQ(RefillRoadFromGrid(road, g, 0), 1);
-  EXPECT_EQ(road.ipN[1], 3500.5);
-  // At most 255 elements; later rows are not stored.
+  EXPECT_THROW(RefillRoadFromGrid(road, g, 0), EConvertError);
+  EXPECT_EQ(road.hCount, 1);
+  // A blank row between elements (column 0 alone holds no element) is
+  // skipped by the map and the export, and refused by the save, naming it.
+  row(2, {"2", "", "", "", "", ""});
+  row(3, {"3", "10", "20"});
+  EXPECT_EQ(RefillRoadFromGrid(road, g, 0), 2);
+  EXPECT_EQ(road.ipN[2], 10);
+  try {
+    RefillRoadFromGrid(road, g, 0, BlankRows::Refuse);
+    ADD_FAILURE() << "a blank row was saved";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "平曲线要素 第 2 行是空行, 后面第 3 行还有数据, 无法保存");
+  }
+  EXPECT_TRUE(RoadRowsFault(g, false, kHorizontalCurveList).empty());
+  // At most 255 elements; later rows are not stored, and are a fault.
   for (int r = 1; r < 400; ++r) row(r, {"", std::to_string(r), std::to_string(-r)});
   EXPECT_EQ(RefillRoadFromGrid(road, g, 0), kMaxRoadElements);
   EXPECT_EQ(road.ipN[255], 255);
+  EXPECT_EQ(RoadRowsFault(g, false, kHorizontalCurveList), "平曲线要素超过 255 行");
+  // 255 elements with a blank row between them fit.
+  for (int r = 256; r < 400; ++r) row(r, {"", "", ""});
+  row(100, {"", "", ""});
+  row(256, {"", "1", "2"});
+  EXPECT_TRUE(RoadRowsFault(g, false, kHorizontalCurveList).empty());
+  EXPECT_EQ(RefillRoadFromGrid(road, g, 0), kMaxRoadElements);
+  EXPECT_EQ(road.ipN[100], 101);
+  EXPECT_EQ(road.ipN[255], 1);
   // The vertical elements follow the same rule.
   TStringGrid g6("StringGrid6");
   g6.SetRowCount(1000);
