@@ -31,8 +31,9 @@ void CheckCells(const TStringGrid& g, int cols, size_t maxBytes) {
     for (int c = 0; c < cols; ++c) Check(g.Cell(c, r).size() <= maxBytes);
 }
 
-// Named rows of a point grid, as a read-write-read round trip must keep them
-// (an empty coordinate or elevation is written as 0, into the file only).
+// The rows with data of a point grid, as a read-write-read round trip must
+// keep them, blank rows left out (an empty coordinate or elevation is
+// written as 0, into the file only).
 void CheckPointRoundTrip(TStringGrid& grid, int order,
                          void (*write)(TStringGrid&, int, TStringList&),
                          void (*read)(const TStringList&, TStringGrid&, int)) {
@@ -43,7 +44,9 @@ void CheckPointRoundTrip(TStringGrid& grid, int order,
   read(written, again, order);
   int r2 = 1;
   for (int r = 1; r < grid.RowCount(); ++r) {
-    if (grid.Cell(0, r).empty()) continue;
+    bool filled = false;
+    for (int c = 0; c < 5; ++c) filled = filled || !grid.Cell(c, r).empty();
+    if (!filled) continue;
     for (int c = 0; c < 5; ++c) {
       const std::string& cell = grid.Cell(c, r);
       Check(again.Cell(c, r2) == (c >= 2 && cell.empty() ? "0" : cell));

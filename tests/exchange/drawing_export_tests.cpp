@@ -221,6 +221,49 @@ TEST_F(DrawingExportTest, GridPointsAndRoadFollowTheFeaturesInMetres) {
   EXPECT_EQ(form.st().road.hCount, 0);
 }
 
+// A blank row in the middle of the known points, the stake-out points and
+// the road: neither the map nor the drawing stops there; every point after
+// it is drawn and written, and the road runs from row 2 to row 4.
+TEST_F(DrawingExportTest, BlankRowsEndNoListOnTheMapOrInTheDrawing) {
+  form.CheckBox11->SetChecked(true);
+  SetRow(*form.StringGrid1, 1, {"K1", "", "100", "200", "5"});
+  SetRow(*form.StringGrid1, 2, {"K2", "", "110", "210", "6"});
+  SetRow(*form.StringGrid1, 4, {"K4", "", "130", "230", "7"});
+  SetRow(*form.StringGrid1, 5, {"", "", "140", "240", "8"});  // a point without a name
+  SetRow(*form.StringGrid2, 2, {"S2", "", "150", "250", "1"});
+  SetRow(*form.StringGrid5, 1, {"1", "100", "200"});
+  SetRow(*form.StringGrid5, 2, {"2", "110", "250"});
+  SetRow(*form.StringGrid5, 3, {"3"});  // the element number alone: a blank row
+  SetRow(*form.StringGrid5, 4, {"4", "160", "300"});
+  const std::string file = ExportDxf();
+  ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+  std::vector<std::string> blocks;
+  std::vector<double> roadX, roadY;
+  bool road = false;
+  for (const DxfPair& p : DxfPairs(Entities(file))) {
+    if (p.code == 0) road = p.value == "LWPOLYLINE";
+    if (p.code == 2) blocks.push_back(p.value);
+    if (road && p.code == 10) roadX.push_back(std::stod(p.value));
+    if (road && p.code == 20) roadY.push_back(std::stod(p.value));
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{"131", "131", "131", "131", "135"}));
+  EXPECT_EQ(roadX, (std::vector<double>{200, 250, 300}));
+  EXPECT_EQ(roadY, (std::vector<double>{100, 110, 160}));
+
+  RecordingDC dc;
+  form.Image1->Canvas = &dc;
+  auto& v = form.st().view;
+  v.ViewOriginX = 0, v.ViewOriginY = 0, v.ViewScale = 1;
+  form.RedrawMapView();
+  form.Image1->Canvas = nullptr;
+  EXPECT_TRUE(host.exceptions.empty());
+  EXPECT_EQ(dc.calls, (std::vector<std::string>{
+                          "Rectangle 0,0,746,445", "Ellipse 197,342,203,348",
+                          "Ellipse 207,332,213,338", "Ellipse 227,312,233,318",
+                          "Ellipse 237,302,243,308", "Rectangle 249,291,251,299",
+                          "Polyline 200,345 250,335 300,285"}));
+}
+
 // Points, then lines, then areas, then the grids' points and the road: each
 // kind on its own layer, so the order shows in the entities' layers (the
 // points' numbers and labels go on their own two layers, area outlines and

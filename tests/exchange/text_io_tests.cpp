@@ -62,6 +62,11 @@ TEST(SplitFields, FieldsAreCutToTheirLimitWithoutSplittingCharacters) {
       {"\x81\x30\x81\x30\x81\x30\x81\x30", 6, "\x81\x30\x81\x30"},
       {"abcd\xB0", 3, "abc"},
       {"abc\xB0", 3, "abc"},                                      // a lone lead byte at the end
+      // A lead byte before a byte that cannot follow it is a character of
+      // its own, as the project file's cut takes it.
+      {"a\xB0!bcd", 2, "a\xB0"},
+      {"a\xB0\x7F" "bcd", 3, "a\xB0\x7F"},
+      {"a\x81\x30\x81", 3, "a\x81\x30"},  // four-byte form cut short
   };
   for (const auto& c : cases) {
     bool cut = false;

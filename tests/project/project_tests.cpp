@@ -430,6 +430,7 @@ TEST_F(ProjectTest, ImportedListsSaveEveryRowOrSayWhichRowStandsInTheWay) {
     TStringGrid* grid;
     int lastRow;  // the last row that comes back
     const char* lastName;
+    int roadGrid = 0;  // the road grid the road page's commands act on
   } cases[] = {
       {"point without elevation", form.TabSheet1, "CASS5",
        "P1,K,10.5,20.5,1.5\r\nP2,K,11.5,21.5,\r\nP3,K,12.5,22.5,2.5\r\n",
@@ -446,11 +447,20 @@ TEST_F(ProjectTest, ImportedListsSaveEveryRowOrSayWhichRowStandsInTheWay) {
        form.StringGrid3, 3, "A3"},
       {"code without description", form.TabSheet10, "N13", "101,\r\n102,ROAD\r\n", nullptr, nullptr,
        form.StringGrid8, 2, "102"},
+      // A blank row would renumber the road's elements after it.
+      {"horizontal curve elements", form.TabSheet5, "EXEXL1",
+       "1,3000,500,1,2,3\r\n2,3100,510,,,\r\n\r\n4,3200,520,,,60\r\n",
+       "平曲线要素 第 3 行是空行, 后面第 4 行还有数据, 无法保存",
+       [&] { SetRow(*form.StringGrid5, 3, {"3", "3150", "515"}); }, form.StringGrid5, 4, "4", 5},
+      {"vertical curve elements", form.TabSheet5, "EXEXL1", "1,100,2.5,\r\n\r\n3,200,3,4000\r\n",
+       "竖曲线要素 第 2 行是空行, 后面第 3 行还有数据, 无法保存",
+       [&] { SetRow(*form.StringGrid6, 2, {"", "150", "2.8"}); }, form.StringGrid6, 3, "3", 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put("p.qvr", "old");
     form.PageControl1->SetActivePage(c.page);
+    form.st().LastRoadGrid = c.roadGrid;
     host.openAnswers.push_back(Put("in.txt", c.text));
     form.Get<TMenuItem>(c.importItem)->Click();
     ASSERT_EQ(c.grid->Cell(0, c.lastRow), c.lastName);
@@ -469,8 +479,44 @@ TEST_F(ProjectTest, ImportedListsSaveEveryRowOrSayWhichRowStandsInTheWay) {
     EXPECT_EQ(c.grid->Cell(0, c.lastRow + 1), "");
     EXPECT_TRUE(host.messages.empty());
   }
-  // The code without description came back without description.
+  // The code without description came back without description, and the
+  // road's elements with their values.
   EXPECT_EQ(GridText(*form.StringGrid8), "1:0=101\n2:0=102\n2:1=ROAD\n");
+  EXPECT_EQ(form.StringGrid5->Cell(1, 4), "3200");
+  EXPECT_EQ(form.StringGrid5->Cell(5, 4), "60");
+  EXPECT_EQ(form.StringGrid6->Cell(1, 3), "200");
+  EXPECT_EQ(form.StringGrid6->Cell(3, 3), "4000");
+}
+
+// A station name that fills its whole 15-byte field (no terminator) keeps
+// 14 bytes; the cut is made on a character boundary and reported.
+TEST_F(ProjectTest, AStationNameWithoutTerminatorIsCutOnACharacterBoundary) {
+  const std::string split = "abcdefghijklm点", whole = "点点点点点点点A", fits = "点点点点点点点";
+  ASSERT_EQ(split.size(), 15u);
+  ASSERT_EQ(whole.size(), 15u);
+  std::string bytes = BuildFixture(300).bytes;
+  constexpr size_t kStationAt = 10 + 18 * 4;
+  bytes.replace(kStationAt, 15, split);
+  bytes.replace(kStationAt + 15, 15, whole);
+  ASSERT_TRUE(OpenBytes(bytes));
+  EXPECT_EQ(form.StringGrid9->Cell(2, 1), "abcdefghijklm");
+  EXPECT_EQ(form.StringGrid9->Cell(3, 1), fits);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "警告信息");
+  const std::string place = form.TabSheet11->Caption() + " 第 1 行第 ";
+  auto heading = [&](int c) {
+    const std::string& h = form.StringGrid9->Cell(c, 0);
+    return h.empty() ? std::string() : " (" + h + ")";
+  };
+  EXPECT_EQ(host.messages[0].text, "以下文字超过程序能存的长度, 已在字符边界截断:\r\n" + place +
+                                       "3 列" + heading(2) + " 超过 14 字节\r\n" + place + "4 列" +
+                                       heading(3) + " 超过 14 字节");
+  // Saved and opened again, the names stay as they were shown, without a word.
+  host.messages.clear();
+  ASSERT_TRUE(OpenBytes(Save()));
+  EXPECT_EQ(form.StringGrid9->Cell(2, 1), "abcdefghijklm");
+  EXPECT_EQ(form.StringGrid9->Cell(3, 1), fits);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 // Names are stored in 19 bytes and codes in 9 (code-list fields in 15): a

@@ -578,6 +578,63 @@ TEST_F(ContourCommand, ACellThatIsNotANumberStopsTheCommand) {
   EXPECT_TRUE(form.Button4->Enabled());
 }
 
+// Forty known points, the sixth without elevation, one row blank, one
+// without north and one with a name only: the network is built from every
+// complete point, the same network as from those points alone, and the rows
+// left out are named first.
+TEST_F(ContourCommand, EveryCompletePointTakesPartAndTheRowsLeftOutAreNamed) {
+  std::vector<Point3> survey = test::Survey2000();
+  survey.resize(40);
+  std::vector<Point3> complete;
+  for (size_t i = 0; i < survey.size(); ++i)
+    if (i != 5 && i != 11 && i != 19 && i != 29) complete.push_back(survey[i]);
+  form.Edit3->SetText("2");
+  form.Edit5->SetText("10000");  // the points lie hundreds of metres apart
+  SetPoints(complete);
+  Run();
+  EXPECT_TRUE(host.messages.empty());
+  const std::vector<Spline> expected = test::Splines(Output());
+  ASSERT_GT(expected.size(), 3u);
+
+  form.StringGrid1->SetCell(2, 0, "N");
+  form.StringGrid1->SetCell(4, 0, "高程");
+  for (int r = 1; r < form.StringGrid1->RowCount(); ++r) form.StringGrid1->ClearRow(r);
+  SetPoints(survey);
+  form.StringGrid1->SetCell(4, 6, "");                  // no elevation
+  form.StringGrid1->ClearRow(12);                        // a blank row
+  form.StringGrid1->SetCell(2, 20, "");                  // no north
+  for (int c = 1; c < 5; ++c) form.StringGrid1->SetCell(c, 30, "");  // a name alone
+  Run();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "警告信息");
+  EXPECT_EQ(host.messages[0].text,
+            "以下已知点缺少坐标或高程, 没有参加构网:\r\n"
+            "已知点坐标列表 第 6 行第 5 列 (高程) 是空的\r\n"
+            "已知点坐标列表 第 20 行第 3 列 (N) 是空的\r\n"
+            "已知点坐标列表 第 30 行第 3 列 (N)、第 4 列、第 5 列 (高程) 是空的");
+  EXPECT_TRUE(host.exceptions.empty());
+  EXPECT_EQ(form.Memo1->Lines()[0], "地形点总数：36");
+  const std::vector<Spline> got = test::Splines(Output());
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].fitCount, expected[i].fitCount) << i;
+    EXPECT_EQ(got[i].fx, expected[i].fx) << i;
+    EXPECT_EQ(got[i].fy, expected[i].fy) << i;
+  }
+
+  // More than twenty rows left out: twenty are named, then the count.
+  host.messages.clear();
+  for (int r = 1; r <= 25; ++r) form.StringGrid1->SetCell(4, r, "");
+  Run();
+  ASSERT_EQ(host.messages.size(), 1u);
+  const std::string& text = host.messages[0].text;
+  EXPECT_NE(text.find("第 20 行第 3 列 (N)、第 5 列 (高程) 是空的"), std::string::npos);
+  EXPECT_NE(text.find("第 21 行第 5 列 (高程) 是空的"), std::string::npos);
+  EXPECT_EQ(text.find("第 22 行"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\r\n... 共 25 行")) << text;
+  EXPECT_EQ(form.Memo1->Lines()[0], "地形点总数：14");
+}
+
 // Eastings with a zone prefix (eight digits), also across a multiple of ten
 // million metres: the same contours, moved by the same amount.
 TEST_F(ContourCommand, ZonePrefixedEastingsKeepTheirPlace) {
