@@ -537,12 +537,11 @@ void ReadTinGridPoints(const TStringGrid& g, const Units& units, std::vector<Tin
   // The unit's factor alone, as on the map: grid coordinates with a zone
   // prefix lie far above ten million metres and keep their place.
   const double k = MetresPerDisplayUnit(units.LengthUnit);
-  std::vector<int> empty;
   ForEachGridPointRow(g, [&](int r) {
-    empty.clear();
-    for (int c : {2, 3, 4})
-      if (g.Cell(c, r).empty()) empty.push_back(c);
-    if (!empty.empty()) {
+    if (g.Cell(2, r).empty() || g.Cell(3, r).empty() || g.Cell(4, r).empty()) {
+      std::vector<int> empty;
+      for (int c : {2, 3, 4})
+        if (g.Cell(c, r).empty()) empty.push_back(c);
       leftOut.push_back(EmptyCellsNote(g, r, empty));
       return;
     }

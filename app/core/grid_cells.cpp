@@ -37,12 +37,6 @@ double CellToFloat(const TStringGrid& g, int col, int row) {
   return v;
 }
 
-bool RowFilled(const TStringGrid& g, int row, DataColumns cols) {
-  for (int c = cols.first; c < cols.end; ++c)
-    if (!g.Cell(c, row).empty()) return true;
-  return false;
-}
-
 int LastFilledRow(const TStringGrid& g, DataColumns cols) {
   for (int row = g.RowCount() - 1; row >= 1; --row)
     if (RowFilled(g, row, cols)) return row;

@@ -27,7 +27,11 @@ struct DataColumns {
 };
 
 // Whether a row has a filled cell among the list's columns.
-bool RowFilled(const TStringGrid& g, int row, DataColumns cols);
+inline bool RowFilled(const TStringGrid& g, int row, DataColumns cols) {
+  for (int c = cols.first; c < cols.end; ++c)
+    if (!g.Cell(c, row).empty()) return true;
+  return false;
+}
 // The last of rows 1 .. RowCount - 1 with a filled cell among the list's
 // columns, or 0 when there is none.
 int LastFilledRow(const TStringGrid& g, DataColumns cols);

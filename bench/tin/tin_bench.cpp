@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "core/contours.h"
+#include "core/grid_cells.h"
 #include "core/tin.h"
 #include "core/view.h"
+#include "platform/components.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #ifdef QV_WITH_CGAL
 #include "cgal_delaunay.h"
 #endif
@@ -243,6 +247,82 @@ void BM_NetworkAndContoursInMemory(benchmark::State& state) {
   Report(state, total);
 }
 BENCHMARK(BM_NetworkAndContoursInMemory)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The known-point list at full capacity, 35000 rows, as the grid shows it.
+const TStringGrid& KnownPointGrid() {
+  static const TStringGrid* const grid = [] {
+    auto* made = new TStringGrid("StringGrid1");
+    TStringGrid& g = *made;
+    g.SetColCount(5);
+    g.SetRowCount(35001);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> d(0.0, 3000.0);
+    for (int r = 1; r <= 35000; ++r) {
+      g.SetCell(0, r, "P" + std::to_string(r));
+      g.SetCell(2, r, FormatFixed(3400000.0 + d(gen), 3));
+      g.SetCell(3, r, FormatFixed(500000.0 + d(gen), 3));
+      g.SetCell(4, r, FormatFixed(60 + d(gen) / 100, 3));
+    }
+    return made;
+  }();
+  return *grid;
+}
+
+// The former walk of the known points, kept as the reference: rows up to the
+// first one whose north, east or elevation cell is empty.
+void FormerKnownPointWalk(const TStringGrid& g, const Units& units,
+                          std::vector<TinGridPoint>& points, const std::function<void()>& pump) {
+  const int nCol = units.CoordinateOrder == 1 ? 3 : 2;
+  const int eCol = units.CoordinateOrder == 1 ? 2 : 3;
+  const double k = MetresPerDisplayUnit(units.LengthUnit);
+  for (int r = 1; r < g.RowCount(); ++r) {
+    if (g.Cell(2, r).empty() || g.Cell(3, r).empty() || g.Cell(4, r).empty()) break;
+    const double n = CellToFloat(g, nCol, r) * k;
+    const double e = CellToFloat(g, eCol, r) * k;
+    const double z = CellToFloat(g, 4, r) * k;
+    pump();
+    points.push_back({n, e, z});
+  }
+}
+
+// The network's gathering of the known points from the full-capacity list:
+// the walk to the last filled row against the former walk, alternately in
+// the same run; "ratio" is the time of the one over the other.
+void BM_KnownPointGathering(benchmark::State& state) {
+  const TStringGrid& g = KnownPointGrid();
+  const Units units;
+  const std::function<void()> pump = [] {};
+  std::vector<TinGridPoint> points;
+  std::vector<std::string> leftOut;
+  points.reserve(35000);
+  double now = 0, before = 0;
+  auto timed = [&](auto&& walk) {
+    const auto t0 = std::chrono::steady_clock::now();
+    points.clear();
+    walk();
+    benchmark::DoNotOptimize(points.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  auto walkNow = [&] { ReadTinGridPoints(g, units, points, leftOut, pump); };
+  auto walkBefore = [&] { FormerKnownPointWalk(g, units, points, pump); };
+  bool nowFirst = true;  // the two take turns to run first
+  for (auto _ : state) {
+    if (nowFirst) {
+      now += timed(walkNow);
+      before += timed(walkBefore);
+    } else {
+      before += timed(walkBefore);
+      now += timed(walkNow);
+    }
+    nowFirst = !nowFirst;
+  }
+  if (points.size() != 35000 || !leftOut.empty()) state.SkipWithError("the walks differ");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["walk_ms"] = now / n * 1e3;
+  state.counters["former_ms"] = before / n * 1e3;
+  state.counters["ratio"] = now / before;
+}
+BENCHMARK(BM_KnownPointGathering)->Unit(benchmark::kMillisecond);
 
 #ifdef QV_WITH_CGAL
 void BM_CgalDelaunay(benchmark::State& state) {
