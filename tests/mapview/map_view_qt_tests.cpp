@@ -16,6 +16,7 @@
 #include "core/project_file.h"
 #include "core/symbol_tables.h"
 #include "core/view.h"
+#include "exchange/drawing_export.h"
 #include "platform/files.h"
 #include "qt/main_window.h"
 #include "qt/map_image.h"
@@ -271,6 +272,62 @@ TEST_F(MapWindow, ZoomedFourTimesNearALineTheViewShowsOnlyTheFill) {
   }
   form.RedrawMapView();
   test::KeepSymbolPage(image->dc().Image(), "zoomed_many_rows.png");
+}
+
+// Known points and a road typed in with blank rows between them, and a
+// point without a name: zoomed to the extents, the window shows every point
+// and the road through every intersection point.  With QV_SYMBOL_PAGE=DIR
+// the map and the drawing's DXF are kept in DIR.
+TEST_F(MapWindow, BlankRowsLeaveNoPointOrRoadElementOut) {
+  test::TempDir dir;
+  test::UseStartDirectory(form, host, dir);
+  struct Row {
+    int row;
+    const char* name;
+    double n, e;
+  } const points[] = {{1, "K1", 100, 100}, {2, "K2", 100, 300}, {4, "K4", 250, 200},
+                      {5, "", 400, 100},   {7, "K7", 400, 300}};
+  for (const Row& p : points) {
+    form.StringGrid1->UserEdit(0, p.row, p.name);
+    form.StringGrid1->UserEdit(2, p.row, FormatFixed(p.n, 3));
+    form.StringGrid1->UserEdit(3, p.row, FormatFixed(p.e, 3));
+    form.StringGrid1->UserEdit(4, p.row, "10.000");
+  }
+  const Row road[] = {{1, "1", 150, 50}, {2, "2", 150, 350}, {4, "4", 350, 350}, {5, "5", 350, 50}};
+  for (const Row& r : road) {
+    form.StringGrid5->UserEdit(0, r.row, r.name);
+    form.StringGrid5->UserEdit(1, r.row, FormatFixed(r.n, 3));
+    form.StringGrid5->UserEdit(2, r.row, FormatFixed(r.e, 3));
+  }
+  form.StringGrid5->UserEdit(0, 3, "3");  // its number alone: a blank row
+  form.CheckBox11->SetChecked(true);
+  form.RedrawMapView();
+  Click("ToolButton1");
+  const ViewState& v = form.st().view;
+  auto dark = [&](double n, double e, int radius) {
+    const int x = ScreenX(v, e), y = ScreenY(v, 445, n);
+    int count = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) count += Pixel(x + dx, y + dy) != kWhite;
+    return count;
+  };
+  for (const Row& p : points) EXPECT_GT(dark(p.n, p.e, 3), 4) << p.row;
+  // The road's side from element 2 to element 4, across the blank row.
+  EXPECT_GT(dark(250, 350, 1), 0);
+  EXPECT_GT(dark(350, 200, 1), 0);
+  test::KeepSymbolPage(image->dc().Image(), "blank_rows_map.png");
+
+  if (test::SymbolPageDir().empty()) return;
+  DrawingExportInputs in;
+  std::string fault;
+  ASSERT_TRUE(ReadDrawingExportInputs(form, in, fault)) << fault;
+  form.st().dxf.DxfOutputScale = in.scale;
+  OutputSink sink;
+  const std::string file = PathJoin(test::SymbolPageDir(), "blank_rows.dxf");
+  ASSERT_TRUE(sink.Open(file));
+  DxfWriter w(sink, form.st().dxf, form.st().map);
+  WriteDrawingDxf(w, in.pieces, form.st().map, DrawingSymbolOptions(form), in.extras, nullptr);
+  ASSERT_TRUE(sink.Close());
 }
 
 // The real window whose open dialog answers with a file and whose messages
