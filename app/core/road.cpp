@@ -74,22 +74,19 @@ void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Un
   g6.EndUpdate();
 }
 
-const char kHorizontalCurveList[] = "平曲线要素";
-const char kVerticalCurveList[] = "竖曲线要素";
-
-std::string RoadRowsFault(const TStringGrid& g, bool vertical, const char* what) {
+std::string RoadRowsFault(const TStringGrid& g, bool vertical) {
   int filled = 0;
   ListRows(g, RoadGridColumns(vertical)).ForEachFilled([&](int) { ++filled; });
   if (filled > kMaxRoadElements)
-    return std::string(what) + "超过 " + IntToStr(kMaxRoadElements) + " 行";
+    return std::string(RoadGridName(vertical)) + "超过 " + IntToStr(kMaxRoadElements) + " 行";
   return std::string();
 }
 
 namespace {
 
 // A road grid must not go on below its last element.
-void CheckRoadRows(const TStringGrid& g, bool vertical, const char* what) {
-  if (std::string fault = RoadRowsFault(g, vertical, what); !fault.empty())
+void CheckRoadRows(const TStringGrid& g, bool vertical) {
+  if (std::string fault = RoadRowsFault(g, vertical); !fault.empty())
     throw Exception(fault + ", 无法保存");
 }
 
@@ -99,11 +96,11 @@ TROAD ReadRoadGrids(const TStringGrid& g5, const TStringGrid& g6, const TROAD& f
   TROAD road = from;
   if (g5.RowCount() > 0) {
     RefillRoadFromGrid(road, g5, u.CoordinateOrder, BlankRows::Refuse);
-    CheckRoadRows(g5, false, kHorizontalCurveList);
+    CheckRoadRows(g5, false);
   }
   if (g6.RowCount() > 0) {
     RefillRoadVerticalFromGrid(road, g6, BlankRows::Refuse);
-    CheckRoadRows(g6, true, kVerticalCurveList);
+    CheckRoadRows(g6, true);
   }
   return road;
 }

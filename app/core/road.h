@@ -46,14 +46,14 @@ struct TROAD {
 // data rows are emptied, then row i holds element i, numbers in the general
 // format, plan coordinates in the coordinate order.
 void FillRoadGrids(TStringGrid& g5, TStringGrid& g6, const TROAD& road, const Units& u);
-// The road grids' names in messages.
-extern const char kHorizontalCurveList[];  // "平曲线要素"
-extern const char kVerticalCurveList[];    // "竖曲线要素"
+// A road grid's name in messages: "平曲线要素" (StringGrid5) or, for the
+// vertical elements, "竖曲线要素" (StringGrid6).
+inline const char* RoadGridName(bool vertical) { return vertical ? "竖曲线要素" : "平曲线要素"; }
 
-// The fault of a road grid (StringGrid5 or StringGrid6) with more filled
-// rows than the road holds: "<what>超过 255 行"; empty when the grid fits.
-// vertical chooses the vertical elements' columns.
-std::string RoadRowsFault(const TStringGrid& g, bool vertical, const char* what);
+// The fault of a road grid (StringGrid5, or StringGrid6 when vertical) with
+// more filled rows than the road holds: "<name>超过 255 行"; empty when the
+// grid fits.
+std::string RoadRowsFault(const TStringGrid& g, bool vertical);
 // The road as the two grids hold it, starting from `road` (entries above
 // the new counts keep their values), by the refill rule of the road grids;
 // a cell that is not a number raises EConvertError, and a blank row between

@@ -15,16 +15,17 @@ namespace qv {
 
 namespace {
 
-// Walks the elements of a road grid: one per filled row up to the grid's
-// last filled row, at most kMaxRoadElements.  Cells 1 and 2 are required
-// numbers, the optional cells 3 .. 2 + optional count as 0 when empty.
-// store(i, values) receives the 1-based element number.  A blank row before
-// the last element is skipped, or refused naming the list `what`.
+// Walks the elements of a road grid (StringGrid6 when vertical): one per
+// filled row up to the grid's last filled row, at most kMaxRoadElements.
+// Cells 1 and 2 are required numbers, the optional cells after them (three
+// of StringGrid5, one of StringGrid6) count as 0 when empty.  store(i,
+// values) receives the 1-based element number.  A blank row before the last
+// element is skipped, or refused naming the grid.
 template <class Store>
-int32_t WalkRoadGrid(const TStringGrid& grid, int optional, BlankRows blanks, const char* what,
-                     Store&& store) {
+int32_t WalkRoadGrid(const TStringGrid& grid, bool vertical, BlankRows blanks, Store&& store) {
+  const int optional = vertical ? 1 : 3;
   int32_t count = 0;
-  const ListRows rows(grid, RoadGridColumns(optional == 1));
+  const ListRows rows(grid, RoadGridColumns(vertical));
   rows.Walk(
       [&](int r) {
         if (count == kMaxRoadElements) return;
@@ -36,7 +37,7 @@ int32_t WalkRoadGrid(const TStringGrid& grid, int optional, BlankRows blanks, co
       },
       [&](int r) {
         if (blanks == BlankRows::Refuse && count < kMaxRoadElements)
-          RefuseBlankRow(std::string(what) + " 第 " + IntToStr(r) + " 行", rows.Last());
+          RefuseBlankRow(std::string(RoadGridName(vertical)) + " 第 " + IntToStr(r) + " 行", rows.Last());
       });
   return count;
 }
@@ -46,7 +47,7 @@ int32_t WalkRoadGrid(const TStringGrid& grid, int optional, BlankRows blanks, co
 int32_t RefillRoadFromGrid(TROAD& road, const TStringGrid& grid, int coordinateOrder,
                            BlankRows blanks) {
   road.hCount = 0;
-  road.hCount = WalkRoadGrid(grid, 3, blanks, kHorizontalCurveList, [&](int32_t i, const double* v) {
+  road.hCount = WalkRoadGrid(grid, false, blanks, [&](int32_t i, const double* v) {
     road.ipN[i] = coordinateOrder == 1 ? v[1] : v[0];
     road.ipE[i] = coordinateOrder == 1 ? v[0] : v[1];
     road.ipCol3[i] = v[2];
@@ -59,7 +60,7 @@ int32_t RefillRoadFromGrid(TROAD& road, const TStringGrid& grid, int coordinateO
 
 int32_t RefillRoadVerticalFromGrid(TROAD& road, const TStringGrid& grid, BlankRows blanks) {
   road.vCount = 0;
-  road.vCount = WalkRoadGrid(grid, 1, blanks, kVerticalCurveList, [&](int32_t i, const double* v) {
+  road.vCount = WalkRoadGrid(grid, true, blanks, [&](int32_t i, const double* v) {
     road.vCol1[i] = v[0];
     road.vCol2[i] = v[1];
     road.vCol3[i] = v[2];

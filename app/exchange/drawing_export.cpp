@@ -226,7 +226,7 @@ bool ReadGridPoints(const TStringGrid& g, const Units& units,
 bool ReadRoad(const TStringGrid& g, int coordinateOrder, TROAD& road, std::string& fault) {
   try {
     RefillRoadFromGrid(road, g, coordinateOrder);
-    fault = RoadRowsFault(g, false, kHorizontalCurveList);
+    fault = RoadRowsFault(g, false);
   } catch (const EConvertError& e) {
     fault = e.Message();
   }

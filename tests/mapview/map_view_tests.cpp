@@ -385,17 +385,17 @@ TEST(RoadGrid, RefillRule) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "平曲线要素 第 2 行是空行, 后面第 3 行还有数据, 无法保存");
   }
-  EXPECT_TRUE(RoadRowsFault(g, false, kHorizontalCurveList).empty());
+  EXPECT_TRUE(RoadRowsFault(g, false).empty());
   // At most 255 elements; later rows are not stored, and are a fault.
   for (int r = 1; r < 400; ++r) row(r, {"", std::to_string(r), std::to_string(-r)});
   EXPECT_EQ(RefillRoadFromGrid(road, g, 0), kMaxRoadElements);
   EXPECT_EQ(road.ipN[255], 255);
-  EXPECT_EQ(RoadRowsFault(g, false, kHorizontalCurveList), "平曲线要素超过 255 行");
+  EXPECT_EQ(RoadRowsFault(g, false), "平曲线要素超过 255 行");
   // 255 elements with a blank row between them fit.
   for (int r = 256; r < 400; ++r) row(r, {"", "", ""});
   row(100, {"", "", ""});
   row(256, {"", "1", "2"});
-  EXPECT_TRUE(RoadRowsFault(g, false, kHorizontalCurveList).empty());
+  EXPECT_TRUE(RoadRowsFault(g, false).empty());
   EXPECT_EQ(RefillRoadFromGrid(road, g, 0), kMaxRoadElements);
   EXPECT_EQ(road.ipN[100], 101);
   EXPECT_EQ(road.ipN[255], 1);
